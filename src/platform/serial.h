@@ -1,0 +1,52 @@
+#pragma once
+// A serial device opened by path and configured through termios: the stand-in
+// for opening a COM port by name with a device control block, time-outs and
+// break signalling. Used for the initial line settings of a virtual port and by
+// the SNMP serial-link transport.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class Parity : uint8_t { None, Odd, Even, Mark, Space };
+
+struct SerialSettings {
+  uint32_t baud = 115200;
+  uint8_t data_bits = 8;
+  Parity parity = Parity::None;
+  uint8_t stop_bits = 1;        // 1 or 2
+  bool rts_cts = false;         // hardware flow control (CTS gates output, RTS follows input)
+  bool xon_xoff = false;        // software flow control both ways
+};
+
+class SerialPort {
+ public:
+  // Opens the device (O_NOCTTY, not the controlling terminal). On failure returns
+  // nullptr and sets *error to the errno value.
+  static std::unique_ptr<SerialPort> Open(const std::string& path, int* error);
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Applies the line settings in raw mode. Returns 0 or an errno value.
+  int Apply(const SerialSettings& settings);
+  // Writes all bytes, waiting at most timeout_ms in total. Returns the count written.
+  size_t Write(const uint8_t* data, size_t count, uint32_t timeout_ms);
+  // Reads up to `count` bytes: returns when `count` arrived, when no byte arrived
+  // for interval_ms after the first one, or when nothing arrived in total_ms.
+  size_t Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms);
+  // Holds the line in the break state for `ms` milliseconds. Returns 0 or an errno value.
+  int SendBreak(uint32_t ms);
+  // Discards unread input and unsent output.
+  void Purge();
+  int fd() const { return fd_; }
+
+ private:
+  explicit SerialPort(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace platform
