@@ -5,14 +5,22 @@
 // back end is platform::PtyPort.
 //
 // Events are delivered on the thread that owns the port (the port thread), one at
-// a time, through the DriverEvents given at construction.
+// a time: a back end that notices something on a thread of its own queues the
+// event and posts kDriverEventMessage to the owner's platform::MessageTarget; the
+// owner then calls ProcessEvents(), which hands the queued events to its
+// DriverEvents on the owner's thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/message_target.h"
+
 namespace ports {
+
+// Posted to the owner's message target when driver events wait for ProcessEvents().
+inline constexpr uint32_t kDriverEventMessage = platform::kWmUser + 0x40;
 
 struct LineControl {
   uint8_t stop_bits = 0;    // 0, 1, 2 = 1, 1.5, 2 stop bits
@@ -85,6 +93,8 @@ class DriverControl {
   virtual bool ResetDriver() = 0;
   virtual void EventsEnabled(bool enabled) = 0;
   virtual bool SetStrictBaudrate(bool strict) = 0;
+  // Delivers the queued events to `events` on the calling thread.
+  virtual void ProcessEvents(DriverEvents& events) = 0;
 };
 
 }  // namespace ports
