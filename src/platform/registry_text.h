@@ -1,0 +1,37 @@
+#pragma once
+// The in-memory key tree of the settings file and its REGEDIT4 text form.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace platform {
+
+// ASCII lower case: the comparison key of key and value names.
+std::string FoldCase(std::string_view name);
+
+struct RegistryNode {
+  std::string name;
+  std::vector<RegValue> values;  // creation order
+  std::map<std::string, std::unique_ptr<RegistryNode>> children;  // by FoldCase(name)
+
+  RegistryNode* Child(std::string_view name) const;
+  RegistryNode& ChildOrCreate(const std::string& name);
+  RegValue* Value(std::string_view name);
+  // Walks the parts of `key`; nullptr when a part is missing.
+  RegistryNode* Find(const std::string& key);
+  RegistryNode& FindOrCreate(const std::string& key);
+};
+
+// The hive every key path of the file starts with.
+inline constexpr std::string_view kHiveName = "HKEY_CURRENT_USER";
+
+// Parses the file's text; nullptr when it is not a well-formed REGEDIT4 file.
+std::unique_ptr<RegistryNode> ParseRegistryText(std::string_view text);
+std::string FormatRegistryText(const RegistryNode& root);
+
+}  // namespace platform
