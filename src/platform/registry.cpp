@@ -222,8 +222,7 @@ bool Registry::DeleteValue(const std::string& key, const std::string& name) {
   return Write([&](RegistryNode& root) {
     RegistryNode* node = root.Find(key);
     if (!node) return false;
-    std::string folded = FoldCase(name);
-    return std::erase_if(node->values, [&](const RegValue& v) { return FoldCase(v.name) == folded; }) > 0;
+    return std::erase_if(node->values, [&](const RegValue& v) { return EqualIgnoringCase(v.name, name); }) > 0;
   });
 }
 

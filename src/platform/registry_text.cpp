@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -184,10 +185,16 @@ void FormatNode(const RegistryNode& node, const std::string& path, std::string& 
 
 }  // namespace
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  return true;
+}
+
 std::string FoldCase(std::string_view name) {
   std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = FoldChar(c);
   return out;
 }
 
@@ -224,9 +231,8 @@ RegistryNode& RegistryNode::ChildOrCreate(const std::string& child_name) {
 }
 
 RegValue* RegistryNode::Value(std::string_view value_name) {
-  std::string folded = FoldCase(value_name);
   for (auto& value : values)
-    if (FoldCase(value.name) == folded) return &value;
+    if (EqualIgnoringCase(value.name, value_name)) return &value;
   return nullptr;
 }
 
@@ -248,6 +254,9 @@ RegistryNode& RegistryNode::FindOrCreate(const std::string& key) {
 std::unique_ptr<RegistryNode> ParseRegistryText(std::string_view text) {
   auto root = std::make_unique<RegistryNode>();
   RegistryNode* current = nullptr;
+  // Folded value name -> index in current->values: a later line with the same
+  // name replaces the earlier one without a linear search per line.
+  std::unordered_map<std::string, size_t> index;
   bool header_seen = false;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -262,13 +271,16 @@ std::unique_ptr<RegistryNode> ParseRegistryText(std::string_view text) {
       auto path = ParseKeyLine(line);
       if (!path) return nullptr;
       current = &root->FindOrCreate(*path);
+      index.clear();
+      for (size_t i = 0; i < current->values.size(); ++i) index[FoldCase(current->values[i].name)] = i;
     } else {
       auto value = ParseValueLine(line);
       if (!value || !current) return nullptr;
-      if (RegValue* existing = current->Value(value->name))
-        *existing = std::move(*value);
-      else
+      auto [slot, added] = index.try_emplace(FoldCase(value->name), current->values.size());
+      if (added)
         current->values.push_back(std::move(*value));
+      else
+        current->values[slot->second] = std::move(*value);
     }
   }
   // An empty file is an empty hive; anything else must carry the header.

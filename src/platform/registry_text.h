@@ -12,7 +12,9 @@
 namespace platform {
 
 // ASCII lower case: the comparison key of key and value names.
+inline char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string FoldCase(std::string_view name);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 struct RegistryNode {
   std::string name;
