@@ -1,0 +1,313 @@
+#include "platform/pty_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr mode_t kSlaveMode = 0600;
+constexpr size_t kReadChunk = 4096;
+constexpr uint32_t kOpenCloseMask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
+
+// A raw line, as a serial port is before a program configures it, with EXTPROC
+// so that the master hears of every termios change.
+int MakeRaw(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return errno;
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_lflag |= EXTPROC;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return errno;
+  return 0;
+}
+
+void SetExtproc(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  tio.c_lflag |= EXTPROC;
+  tcsetattr(fd, TCSANOW, &tio);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+PtyPort::PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message)
+    : port_dir_(std::move(port_dir)), owner_(owner), message_(message) {}
+
+PtyPort::~PtyPort() { Delete(); }
+
+std::string PtyPort::link_path() const { return link_ ? link_->path() : std::string(); }
+
+int PtyPort::Create(const std::string& name) {
+  if (created()) return EBUSY;
+  if (int error = OpenPty()) {
+    ClosePty();
+    return error;
+  }
+  int error = 0;
+  link_ = PortLink::Make(port_dir_, name, slave_path_, &error);
+  if (!link_) {
+    ClosePty();
+    return error;
+  }
+  stop_ = false;
+  watcher_ = std::thread(&PtyPort::Run, this);
+  return 0;
+}
+
+int PtyPort::OpenPty() {
+  master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_fd_ < 0 || grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) return errno;
+  char name[PATH_MAX];
+  if (int error = ptsname_r(master_fd_, name, sizeof name)) return error;
+  slave_path_ = name;
+  // Opened before the watch is set, so the port's own descriptor is never counted.
+  slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_fd_ < 0 || fchmod(slave_fd_, kSlaveMode) != 0) return errno;
+  if (int error = MakeRaw(slave_fd_)) return error;
+  int on = 1;
+  if (ioctl(master_fd_, TIOCPKT, &on) != 0) return errno;
+  // Setting up left status bytes on the master; they describe no program's change.
+  std::array<uint8_t, kReadChunk> scratch;
+  while (read(master_fd_, scratch.data(), scratch.size()) > 0) {
+  }
+  if (int error = ReadPtyLine(master_fd_, &line_)) return error;
+  inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_fd_ < 0 || inotify_add_watch(inotify_fd_, name, kOpenCloseMask) < 0) return errno;
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) return errno;
+  return 0;
+}
+
+void PtyPort::ClosePty() {
+  CloseFd(inotify_fd_);
+  CloseFd(slave_fd_);
+  CloseFd(master_fd_);
+  CloseFd(wake_fd_);
+  slave_path_.clear();
+}
+
+void PtyPort::Delete() {
+  if (!created()) return;
+  stop_ = true;
+  uint64_t one = 1;
+  if (write(wake_fd_, &one, sizeof one) < 0) {
+    // The counter cannot overflow with one write per deletion; the thread also
+    // wakes from its next poll.
+  }
+  watcher_.join();
+  link_.reset();
+  ClosePty();
+  std::lock_guard lock(mutex_);
+  events_.clear();
+  buffer_.clear();
+  buffer_start_ = 0;
+  open_count_ = 0;
+  data_event_queued_ = false;
+  posted_ = false;
+}
+
+void PtyPort::Run() {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last_line_check = Clock::now();
+  while (!stop_) {
+    bool open = false;
+    bool want_data = false;
+    {
+      std::lock_guard lock(mutex_);
+      open = open_count_ > 0;
+      want_data = buffer_.size() - buffer_start_ < kReadBufferLimit;
+    }
+    std::array<pollfd, 3> fds{{{wake_fd_, POLLIN, 0},
+                               {inotify_fd_, POLLIN, 0},
+                               {master_fd_, static_cast<short>(want_data ? POLLIN : 0), 0}}};
+    if (poll(fds.data(), fds.size(), open ? kLinePollMs : -1) < 0 && errno != EINTR) break;
+    if (stop_) break;
+    if (fds[0].revents & POLLIN) {
+      uint64_t count = 0;
+      if (read(wake_fd_, &count, sizeof count) < 0) {
+        // Nothing to drain: another wake-up already took it.
+      }
+    }
+    bool post = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (fds[1].revents & POLLIN) HandleInotify();
+      if (fds[2].revents & POLLIN) ReadMaster();
+      if (open_count_ > 0 && Clock::now() - last_line_check >= std::chrono::milliseconds(kLinePollMs)) {
+        last_line_check = Clock::now();
+        CheckLine();
+        // Bytes the owner left unread (it was not ready) are announced again,
+        // so a program blocked on a full buffer is not stuck for ever.
+        if (buffer_.size() > buffer_start_) QueueDataEvent();
+      }
+      post = TakePostDue();
+    }
+    if (post) owner_.Post(message_);
+  }
+}
+
+void PtyPort::HandleInotify() {
+  alignas(inotify_event) std::array<char, 4096> raw;
+  for (;;) {
+    ssize_t n = read(inotify_fd_, raw.data(), raw.size());
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(raw.data() + at);
+      if (event->mask & IN_OPEN) {
+        if (open_count_++ == 0) OnFirstOpen();
+      }
+      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        if (open_count_ > 0 && --open_count_ == 0) OnLastClose();
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+void PtyPort::OnFirstOpen() {
+  // Whatever was written for an earlier program, or left unread by it, is not
+  // this program's business.
+  tcflush(slave_fd_, TCIFLUSH);
+  ReadMaster();
+  buffer_.clear();
+  buffer_start_ = 0;
+  pacer_.Reset();
+  Queue({PtyEvent::Kind::Opened, 0, {}});
+  CheckLine();
+}
+
+void PtyPort::OnLastClose() {
+  // What the program wrote before closing is reported before the close.
+  ReadMaster();
+  CheckLine();
+  Queue({PtyEvent::Kind::Closed, 0, {}});
+}
+
+void PtyPort::ReadMaster() {
+  std::array<uint8_t, kReadChunk + 1> packet;
+  bool got_data = false;
+  bool status_seen = false;
+  while (buffer_.size() - buffer_start_ < kReadBufferLimit) {
+    ssize_t n = read(master_fd_, packet.data(), packet.size());
+    if (n <= 0) break;
+    if (packet[0] == TIOCPKT_DATA) {
+      buffer_.insert(buffer_.end(), packet.begin() + 1, packet.begin() + n);
+      got_data = got_data || n > 1;
+    } else {
+      status_seen = true;
+    }
+  }
+  if (got_data) QueueDataEvent();
+  if (status_seen) CheckLine();
+}
+
+void PtyPort::CheckLine() {
+  PtyLine now;
+  if (ReadPtyLine(master_fd_, &now) != 0) return;
+  if (!now.extproc) {
+    // The program cleared EXTPROC; without it the pty stops telling us of changes.
+    SetExtproc(master_fd_);
+    now.extproc = true;
+  }
+  uint32_t changed = ChangedGroups(line_, now);
+  line_ = now;
+  if (changed) Queue({PtyEvent::Kind::LineChanged, changed, now});
+}
+
+void PtyPort::Queue(const PtyEvent& event) {
+  if (enabled_) events_.push_back(event);
+}
+
+void PtyPort::QueueDataEvent() {
+  if (data_event_queued_ || !enabled_) return;
+  data_event_queued_ = true;
+  events_.push_back({PtyEvent::Kind::DataWritten, 0, {}});
+}
+
+bool PtyPort::TakePostDue() {
+  if (events_.empty() || posted_) return false;
+  posted_ = true;
+  return true;
+}
+
+std::deque<PtyEvent> PtyPort::TakeEvents() {
+  std::lock_guard lock(mutex_);
+  if (created()) HandleInotify();
+  std::deque<PtyEvent> taken;
+  taken.swap(events_);
+  data_event_queued_ = false;
+  posted_ = false;
+  return taken;
+}
+
+size_t PtyPort::Write(const uint8_t* data, size_t count) {
+  std::lock_guard lock(mutex_);
+  if (!created() || count == 0) return 0;
+  const bool paced = strict_ && line_.baud > 0;
+  size_t allowed = paced ? pacer_.Take(count, line_.baud, BaudPacer::Clock::now()) : count;
+  if (allowed == 0) return 0;
+  ssize_t n = write(master_fd_, data, allowed);
+  size_t written = n > 0 ? static_cast<size_t>(n) : 0;
+  if (paced) pacer_.Refund(allowed - written);
+  return written;
+}
+
+size_t PtyPort::Read(uint8_t* buffer, size_t count) {
+  std::lock_guard lock(mutex_);
+  const bool was_full = buffer_.size() - buffer_start_ >= kReadBufferLimit;
+  size_t n = std::min(count, buffer_.size() - buffer_start_);
+  std::memcpy(buffer, buffer_.data() + buffer_start_, n);
+  buffer_start_ += n;
+  if (buffer_start_ == buffer_.size()) {
+    buffer_.clear();
+    buffer_start_ = 0;
+  }
+  if (n > 0 && buffer_start_ >= kReadBufferLimit) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(buffer_start_));
+    buffer_start_ = 0;
+  }
+  // The watcher stops reading the pty while the buffer is full; let it look again.
+  if (was_full && n > 0) {
+    uint64_t one = 1;
+    if (write(wake_fd_, &one, sizeof one) < 0) {
+      // An eventfd write fails only when the counter is saturated: already awake.
+    }
+  }
+  return n;
+}
+
+size_t PtyPort::Buffered() {
+  std::lock_guard lock(mutex_);
+  return buffer_.size() - buffer_start_;
+}
+
+void PtyPort::SetEventsEnabled(bool enabled) {
+  std::lock_guard lock(mutex_);
+  enabled_ = enabled;
+}
+
+void PtyPort::SetStrictBaud(bool strict) {
+  std::lock_guard lock(mutex_);
+  strict_ = strict;
+  pacer_.Reset();
+}
+
+}  // namespace platform

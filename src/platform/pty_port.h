@@ -1,0 +1,118 @@
+#pragma once
+// A virtual serial port made of a pseudo-terminal. Programs open its slave
+// through the link <port dir>/<name>; the port watches the pty on a thread of
+// its own and queues what the program does: opens and closes (inotify on the
+// slave device), bytes written (read from the master in packet mode) and
+// termios changes (packet-mode status bytes with EXTPROC, and a poll of the
+// termios while the port is open in case a program clears EXTPROC). When the
+// queue gets its first event it posts `message` to the owner, which then calls
+// TakeEvents() on its own thread.
+//
+// The port keeps a descriptor of its own slave open for its whole life, so the
+// pty never hangs up between programs and bytes meant for a program that has
+// since closed it can be discarded when the next one opens it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/baud_pacer.h"
+#include "platform/message_target.h"
+#include "platform/port_dir.h"
+#include "platform/pty_line.h"
+
+namespace platform {
+
+struct PtyEvent {
+  enum class Kind : uint8_t { Opened, Closed, DataWritten, LineChanged };
+  Kind kind = Kind::Opened;
+  uint32_t changed = 0;  // LineChanged: PtyLineChange bits
+  PtyLine line;          // LineChanged: the settings after the change
+};
+
+class PtyPort {
+ public:
+  // How many bytes the program may have written before the port stops reading
+  // from the pty (the program's writes then block, as with flow control).
+  static constexpr size_t kReadBufferLimit = 64 * 1024;
+  // How often the termios is compared while a program has the port open.
+  static constexpr int kLinePollMs = 50;
+
+  PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message);
+  ~PtyPort();
+  PtyPort(const PtyPort&) = delete;
+  PtyPort& operator=(const PtyPort&) = delete;
+
+  // Makes the pty and its link <port dir>/<name>. Returns 0 or an errno value
+  // (EEXIST: a live port of that name exists; EBUSY: this object has a port).
+  int Create(const std::string& name);
+  // Removes the link and closes the pty; a program that still has it open sees a hang-up.
+  void Delete();
+  bool created() const { return master_fd_ >= 0; }
+  std::string link_path() const;
+  std::string slave_path() const { return slave_path_; }
+
+  // Hands bytes to the program; returns how many the pty took (with strict
+  // baud, no more than the line rate allows).
+  size_t Write(const uint8_t* data, size_t count);
+  // Takes bytes the program wrote; returns how many.
+  size_t Read(uint8_t* buffer, size_t count);
+  // Bytes the program wrote that wait for Read().
+  size_t Buffered();
+
+  // Events are queued only while enabled (off after Create).
+  void SetEventsEnabled(bool enabled);
+  void SetStrictBaud(bool strict);
+
+  // The queued events, oldest first. Every open and close of the port that
+  // happened before the call is among them.
+  std::deque<PtyEvent> TakeEvents();
+
+ private:
+  int OpenPty();
+  void ClosePty();
+  void Run();
+  // The rest run with mutex_ held.
+  void HandleInotify();
+  void ReadMaster();
+  void CheckLine();
+  void OnFirstOpen();
+  void OnLastClose();
+  void Queue(const PtyEvent& event);
+  void QueueDataEvent();
+  // Under mutex_: true when the owner must be told that events wait.
+  bool TakePostDue();
+
+  const std::string port_dir_;
+  MessageTarget& owner_;
+  const uint32_t message_;
+
+  int master_fd_ = -1;
+  int slave_fd_ = -1;  // kept open for the life of the port
+  int inotify_fd_ = -1;
+  int wake_fd_ = -1;
+  std::string slave_path_;
+  std::unique_ptr<PortLink> link_;
+  std::thread watcher_;
+  std::atomic<bool> stop_{false};
+
+  std::mutex mutex_;
+  std::deque<PtyEvent> events_;
+  bool enabled_ = false;
+  bool data_event_queued_ = false;
+  bool posted_ = false;  // the owner has a message it has not answered yet
+  int open_count_ = 0;
+  PtyLine line_;
+  std::vector<uint8_t> buffer_;
+  size_t buffer_start_ = 0;
+  bool strict_ = false;
+  BaudPacer pacer_;
+};
+
+}  // namespace platform

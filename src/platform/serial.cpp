@@ -1,0 +1,130 @@
+#include "platform/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/baud_rate.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+tcflag_t SizeFlag(uint8_t data_bits) {
+  switch (data_bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+tcflag_t ParityFlags(Parity parity) {
+  switch (parity) {
+    case Parity::Odd: return PARENB | PARODD;
+    case Parity::Even: return PARENB;
+    case Parity::Mark: return PARENB | PARODD | CMSPAR;
+    case Parity::Space: return PARENB | CMSPAR;
+    case Parity::None: break;
+  }
+  return 0;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits until fd is ready for `events` or the deadline passes.
+bool WaitReady(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int r = poll(&p, 1, RemainingMs(deadline));
+    if (r > 0) return (p.revents & (events | POLLERR | POLLHUP)) != 0;
+    if (r == 0 || errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int* error) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return nullptr;
+  }
+  return std::unique_ptr<SerialPort>(new SerialPort(fd));
+}
+
+SerialPort::~SerialPort() { close(fd_); }
+
+int SerialPort::Apply(const SerialSettings& settings) {
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return errno;
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CLOCAL | CREAD | SizeFlag(settings.data_bits) | ParityFlags(settings.parity);
+  if (settings.stop_bits == 2) tio.c_cflag |= CSTOPB;
+  if (settings.rts_cts) tio.c_cflag |= CRTSCTS;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (settings.xon_xoff) tio.c_iflag |= IXON | IXOFF;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  // A pty forces 8 data bits and no parity and then reports EINVAL although
+  // everything else was applied; the baud rate below must still be set.
+  const bool applied = tcsetattr(fd_, TCSANOW, &tio) == 0;
+  const int apply_error = applied ? 0 : errno;
+  if (int error = SetBaudRate(fd_, settings.baud)) return error;
+  return apply_error;
+}
+
+size_t SerialPort::Write(const uint8_t* data, size_t count, uint32_t timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd_, data + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !WaitReady(fd_, POLLOUT, deadline)) break;
+  }
+  return done;
+}
+
+size_t SerialPort::Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(total_ms);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd_, buffer + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      // After the first bytes, the wait is for the next one within the interval.
+      deadline = Clock::now() + std::chrono::milliseconds(interval_ms);
+      continue;
+    }
+    if (n == 0) break;  // hang-up
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !WaitReady(fd_, POLLIN, deadline)) break;
+  }
+  return done;
+}
+
+int SerialPort::SendBreak(uint32_t ms) {
+  if (ioctl(fd_, TIOCSBRK) != 0) return errno;
+  usleep(ms * 1000u);
+  if (ioctl(fd_, TIOCCBRK) != 0) return errno;
+  return 0;
+}
+
+void SerialPort::Purge() { tcflush(fd_, TCIOFLUSH); }
+
+}  // namespace platform

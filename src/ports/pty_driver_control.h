@@ -1,0 +1,50 @@
+#pragma once
+// The driver control over a pseudo-terminal (platform::PtyPort): turns what
+// the pty reports into the Windows serial driver's terms (SERIAL_LINE_CONTROL,
+// SERIAL_HANDFLOW, SERIAL_CHARS) and delivers it on the owner's thread.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/message_target.h"
+#include "platform/pty_line.h"
+#include "platform/pty_port.h"
+#include "ports/driver_control.h"
+
+namespace ports {
+
+// The driver's view of a pty's line settings.
+LineControl LineControlOf(const platform::PtyLine& line);
+FlowControl FlowControlOf(const platform::PtyLine& line);
+SpecialChars SpecialCharsOf(const platform::PtyLine& line);
+
+class PtyDriverControl final : public DriverControl {
+ public:
+  // Ports are made in port_dir; kDriverEventMessage is posted to owner when
+  // events wait for ProcessEvents().
+  PtyDriverControl(std::string port_dir, platform::MessageTarget& owner);
+
+  bool CreatePort(const std::string& port_name) override;
+  bool DeletePort() override;
+  int32_t WriteData(const uint8_t* data, int32_t count) override;
+  int32_t ReadData(uint8_t* buffer, int32_t count) override;
+  bool PortClosedAck() override;
+  bool ResetDriver() override;
+  void EventsEnabled(bool enabled) override;
+  bool SetStrictBaudrate(bool strict) override;
+  // Also delivers every open and close that happened before the call, so a
+  // caller that opened and closed the port itself can take those events at once.
+  void ProcessEvents(DriverEvents& events) override;
+
+  std::string link_path() const { return port_.link_path(); }
+
+ private:
+  void DeliverData(DriverEvents& events);
+  void DeliverLine(DriverEvents& events, const platform::PtyEvent& event);
+
+  const std::string port_dir_;
+  platform::PtyPort port_;
+  uint64_t taken_ = 0;  // bytes handed out by ReadData, on the owner's thread
+};
+
+}  // namespace ports
