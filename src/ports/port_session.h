@@ -1,0 +1,105 @@
+#pragma once
+// One virtual port at work: the driver port, the TCP connection to the device
+// server's serial port, and the relay between them, raw or with the COM port
+// control option. Lives on its port thread; every method runs there.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/message_target.h"
+#include "ports/driver_control.h"
+#include "ports/port_status.h"
+#include "ports/receive_worker.h"
+#include "ports/session_result.h"
+#include "ports/telnet_parser.h"
+
+namespace ports {
+
+// PortFlags bits.
+inline constexpr uint32_t kPortFlagRfc2217 = 0x1;
+inline constexpr uint32_t kPortFlagAutoConnect = 0x2;  // stored and created at every start
+inline constexpr uint32_t kPortFlagStrictBaud = 0x4;
+
+// The connection target and options of a port.
+struct PortTarget {
+  std::string ip_address;  // dotted IPv4
+  std::string tcp_port;    // decimal text
+  std::string name;        // COM<n>
+  uint32_t flags = 0;
+};
+
+class PortSession final : public DriverEvents, private TelnetSink {
+ public:
+  // `control` null means the driver could not be reached. `self` is the port
+  // thread's message target (the worker posts there). `device_path` is where
+  // the port is opened to give it its initial line settings; empty skips that.
+  PortSession(std::unique_ptr<DriverControl> control, platform::MessageTarget& self,
+              std::string device_path, PortStatus& status);
+  ~PortSession() override;
+
+  int CreateDriverPort(const PortTarget& target);
+  int DeleteDriverPort();
+  // kDataArrivedMessage.
+  void OnDataArrived(intptr_t value, intptr_t connection);
+  // kDriverEventMessage.
+  void ProcessDriverEvents();
+
+  bool created() const { return created_; }
+  bool open() const { return open_; }
+
+  // DriverEvents
+  void DataWritten(int32_t count) override;
+  void DtrChanged(bool on) override;
+  void RtsChanged(bool on) override;
+  void RingRaised() override;
+  void OpenChanged(bool opened) override;
+  void TimeoutsChanged(const Timeouts& timeouts) override;
+  void LineControlChanged(const LineControl& line) override;
+  void FlowControlChanged(const FlowControl& flow) override;
+  void SpecialCharsChanged(const SpecialChars& chars) override;
+  void BaudRateChanged(int32_t baud) override;
+  void DcbProcessed(uint32_t& value) override;
+
+ private:
+  static constexpr int32_t kMaxRead = 1022;  // bytes taken from the driver per event
+
+  int Connect();
+  void CloseConnection();
+  void CommunicationError(uint32_t code);
+  void ApplyInitialLineSettings();
+  int Deliver(const uint8_t* data, size_t count);
+  // Sends all bytes; adds what was sent to the Tx count. False on failure (errno set).
+  bool Send(const uint8_t* data, size_t count);
+  bool Send(const std::vector<uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
+  void SendControl(const std::vector<uint8_t>& message);
+  void Log(const std::string& line) { status_.log.Add(line); }
+  void ResetBuffers();
+
+  // TelnetSink
+  void Data(const uint8_t* data, size_t count) override;
+  void Command(const uint8_t* command, size_t count) override;
+
+  std::unique_ptr<DriverControl> control_;
+  platform::MessageTarget& self_;
+  const std::string device_path_;
+  PortStatus& status_;
+
+  PortTarget target_;
+  bool created_ = false;
+  bool configuring_ = false;
+  bool open_ = false;
+  bool rfc2217_ = false;
+  int socket_ = -1;
+  intptr_t connection_ = 0;  // numbers the connections, to match the worker's reports
+  std::unique_ptr<ReceiveWorker> worker_;
+  ReceiveBuffer receive_;
+  std::array<uint8_t, 1024> transmit_{};
+  std::vector<uint8_t> outgoing_;  // escaped transmit data
+  std::vector<uint8_t> incoming_;  // data parsed out of a received block
+  TelnetParser parser_;
+};
+
+}  // namespace ports

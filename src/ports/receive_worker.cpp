@@ -1,0 +1,67 @@
+#include "ports/receive_worker.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "platform/winsock_errors.h"
+#include "ports/session_result.h"
+
+namespace ports {
+namespace {
+
+// Windows Sockets' "graceful shutdown in progress": the server closed the
+// connection in order. The session treats it as any other failure, so the port
+// shows "Closed" instead of a worker receiving from a dead connection.
+constexpr uint32_t kWsaEDiscon = 10101;
+
+}  // namespace
+
+void ReceiveBuffer::Release() {
+  {
+    std::lock_guard lock(mutex);
+    pending = 0;
+  }
+  freed.notify_all();
+}
+
+ReceiveWorker::ReceiveWorker(int socket, intptr_t connection, ReceiveBuffer& buffer,
+                             platform::MessageTarget& session)
+    : socket_(socket), connection_(connection), buffer_(buffer), session_(session),
+      thread_(&ReceiveWorker::Run, this) {}
+
+ReceiveWorker::~ReceiveWorker() { Stop(); }
+
+void ReceiveWorker::Stop() {
+  if (!thread_.joinable()) return;
+  ::shutdown(socket_, SHUT_RDWR);
+  {
+    std::lock_guard lock(buffer_.mutex);
+    stop_ = true;
+  }
+  buffer_.freed.notify_all();
+  thread_.join();
+}
+
+bool ReceiveWorker::WaitForFreeBuffer() {
+  std::unique_lock lock(buffer_.mutex);
+  buffer_.freed.wait(lock, [this] { return stop_ || buffer_.pending == 0; });
+  return !stop_;
+}
+
+void ReceiveWorker::Run() {
+  while (WaitForFreeBuffer()) {
+    const ssize_t received = ::recv(socket_, buffer_.data.data(), ReceiveBuffer::kBlock, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) {
+      error_ = received == 0 ? kWsaEDiscon : platform::WinsockErrorFromErrno(errno);
+      session_.Post(kDataArrivedMessage, static_cast<uintptr_t>(kReceiveFailed), connection_);
+      return;
+    }
+    if (stop_) return;
+    buffer_.pending = static_cast<int32_t>(received);
+    session_.Post(kDataArrivedMessage, static_cast<uintptr_t>(received), connection_);
+  }
+}
+
+}  // namespace ports
