@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+
+#include "platform/name_number.h"
 
 namespace platform {
 namespace {
@@ -21,10 +22,7 @@ std::string LockPath(const std::string& dir, const std::string& name) {
   return dir + "/." + name + ".lock";
 }
 
-bool IsPortName(const std::string& name) {
-  static const std::regex kPortName("COM[0-9]+");
-  return std::regex_match(name, kPortName);
-}
+bool IsPortName(const std::string& name) { return NumberAfter(name, "COM").has_value(); }
 
 // Opens and exclusively locks the lock file without waiting. Returns the fd or -1.
 int TryLock(const std::string& lock_path) {

@@ -184,9 +184,9 @@ void PtyPort::HandleInotify() {
 
 void PtyPort::OnFirstOpen() {
   // Whatever was written for an earlier program, or left unread by it, is not
-  // this program's business.
+  // this program's business. (The master is not read here: what it holds now
+  // may already come from the new program.)
   tcflush(slave_fd_, TCIFLUSH);
-  ReadMaster();
   buffer_.clear();
   buffer_start_ = 0;
   pacer_.Reset();

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+
+#include "platform/name_number.h"
 
 namespace platform {
 namespace {
@@ -23,14 +24,13 @@ bool HasUart(const std::filesystem::path& tty) {
 
 std::vector<std::pair<std::string, std::string>> HardwareSerialPorts(
     const std::string& sys_class_tty) {
-  static const std::regex kTtyS("ttyS([0-9]+)");
   std::vector<std::pair<int, std::string>> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(sys_class_tty, ec)) {
     const std::string name = entry.path().filename().string();
-    std::smatch match;
-    if (!std::regex_match(name, match, kTtyS) || !HasUart(entry.path())) continue;
-    found.emplace_back(std::stoi(match[1].str()), name);
+    std::optional<int> index = NumberAfter(name, "ttyS");
+    if (!index || !HasUart(entry.path())) continue;
+    found.emplace_back(*index, name);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::pair<std::string, std::string>> ports;
