@@ -1,0 +1,32 @@
+#pragma once
+// The network transports (UDP/IP and IPX) share one datagram-socket routine
+// set; a family description supplies what differs: the socket's domain, the
+// addresses, and which open flag of the session is theirs.
+
+#include <sys/socket.h>
+
+#include "snmp/transport.h"
+
+namespace snmp {
+
+struct DatagramFamily {
+  int domain;
+  int protocol;
+  smiUINT32 transport;
+  bool Session::*open_flag;
+  // The local address to bind: port 0 (the stack picks) or the trap port.
+  socklen_t (*local_address)(sockaddr_storage& address, bool trap);
+  // The agent address of an entity.
+  socklen_t (*agent_address)(const Entity& entity, sockaddr_storage& address);
+  // Fills an entity with a sender's address.
+  void (*sender)(const sockaddr_storage& address, Entity& entity);
+};
+
+int DatagramOpen(const DatagramFamily& family, Session& session);
+int DatagramClose(Session& session);
+int DatagramSend(const DatagramFamily& family, Session& session, const Entity& destination, const smiOCTETS& message);
+int DatagramReceive(const DatagramFamily& family, Session& session, Entity& source, Entity& destination,
+                    smiOCTETS& buffer);
+int DatagramListen(const DatagramFamily& family, Session& session, smiUINT32 state);
+
+}  // namespace snmp

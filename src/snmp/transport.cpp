@@ -1,0 +1,42 @@
+#include "snmp/transport.h"
+
+#include <unistd.h>
+
+#include "platform/async_select.h"
+#include "snmp/serial_link_port.h"
+
+namespace snmp {
+namespace {
+bool g_ready[3] = {};
+}
+
+const TransportOps* ReadyTransport(smiUINT32 kind) {
+  const TransportOps* ops = nullptr;
+  switch (kind) {
+    case kTransportUdp: ops = &UdpTransport(); break;
+    case kTransportIpx: ops = &IpxTransport(); break;
+    case kTransportSerial: ops = &SerialTransport(); break;
+    default: return nullptr;
+  }
+  g_ready[kind] = true;
+  return ops;
+}
+
+bool TransportIsReady(smiUINT32 kind) { return kind <= kTransportSerial && g_ready[kind]; }
+
+void ClearReadyTransports() {
+  for (bool& ready : g_ready) ready = false;
+}
+
+void CloseSessionTransports(Session& session) {
+  for (int* fd : {&session.socket, &session.trap_socket}) {
+    if (*fd < 0) continue;
+    platform::AsyncSelect::Instance().Unregister(*fd);
+    ::close(*fd);
+    *fd = -1;
+  }
+  session.serial_port.reset();
+  session.udp_open = session.ipx_open = session.serial_connected = false;
+}
+
+}  // namespace snmp
