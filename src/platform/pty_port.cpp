@@ -274,18 +274,19 @@ size_t PtyPort::Read(uint8_t* buffer, size_t count) {
   std::lock_guard lock(mutex_);
   const bool was_full = buffer_.size() - buffer_start_ >= kReadBufferLimit;
   size_t n = std::min(count, buffer_.size() - buffer_start_);
+  if (n == 0) return 0;
   std::memcpy(buffer, buffer_.data() + buffer_start_, n);
   buffer_start_ += n;
   if (buffer_start_ == buffer_.size()) {
     buffer_.clear();
     buffer_start_ = 0;
   }
-  if (n > 0 && buffer_start_ >= kReadBufferLimit) {
+  if (buffer_start_ >= kReadBufferLimit) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(buffer_start_));
     buffer_start_ = 0;
   }
   // The watcher stops reading the pty while the buffer is full; let it look again.
-  if (was_full && n > 0) {
+  if (was_full) {
     uint64_t one = 1;
     if (write(wake_fd_, &one, sizeof one) < 0) {
       // An eventfd write fails only when the counter is saturated: already awake.

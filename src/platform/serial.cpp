@@ -36,6 +36,28 @@ tcflag_t ParityFlags(Parity parity) {
   return 0;
 }
 
+// The classic speed constants, so that a standard rate goes in the same
+// tcsetattr as the rest of the settings: the far end sees one change.
+speed_t SpeedConstant(uint32_t baud) {
+  struct Rate {
+    uint32_t baud;
+    speed_t constant;
+  };
+  static constexpr Rate kRates[] = {
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},
+      {150, B150},       {200, B200},       {300, B300},       {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+      {3500000, B3500000}, {4000000, B4000000},
+  };
+  for (const Rate& rate : kRates)
+    if (rate.baud == baud) return rate.constant;
+  return B0;
+}
+
 int RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -76,11 +98,14 @@ int SerialPort::Apply(const SerialSettings& settings) {
   if (settings.xon_xoff) tio.c_iflag |= IXON | IXOFF;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  // A pty forces 8 data bits and no parity and then reports EINVAL although
-  // everything else was applied; the baud rate below must still be set.
-  const bool applied = tcsetattr(fd_, TCSANOW, &tio) == 0;
-  const int apply_error = applied ? 0 : errno;
-  if (int error = SetBaudRate(fd_, settings.baud)) return error;
+  const speed_t speed = SpeedConstant(settings.baud);
+  if (speed != B0) cfsetspeed(&tio, speed);
+  // A pty forces 8 data bits and no parity, and refuses (EINVAL) a request that
+  // changes nothing else; the baud rate must still be set then.
+  const int apply_error = tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : errno;
+  if (speed == B0 || apply_error != 0) {
+    if (int error = SetBaudRate(fd_, settings.baud)) return error;
+  }
   return apply_error;
 }
 

@@ -75,9 +75,11 @@ TEST_F(SerialPair, OnAPtySevenDataBitsAreRefusedButTheBaudIsStillSet) {
   settings.data_bits = 7;
   settings.parity = platform::Parity::Even;
   settings.baud = 4800;
-  EXPECT_EQ(port_->Apply(settings), EINVAL);
+  EXPECT_EQ(port_->Apply(settings), 0);  // the baud changes too, so the pty takes the request
   EXPECT_EQ(Baud(), 4800u);
   EXPECT_EQ(Slave().c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(port_->Apply(settings), EINVAL);  // now only the data bits and parity would change
+  EXPECT_EQ(Baud(), 4800u);
 }
 
 TEST_F(SerialPair, WritesAndReadsWithTimeouts) {
