@@ -1,0 +1,96 @@
+// A real program (python3 with pyserial) uses the port the way terminal
+// programs do: configures it, writes and reads every byte value, closes it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "pty_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::PtyEvent;
+using Kind = platform::PtyEvent::Kind;
+using namespace std::chrono_literals;
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+constexpr char kProgram[] = R"(
+import sys, serial
+link = sys.argv[1]
+s = serial.Serial(link, 9600, stopbits=2, rtscts=True, timeout=5)
+s.write(bytes(range(256)))
+print("echo", s.read(256) == bytes(range(256)))
+s.close()
+try:
+    serial.Serial(link, 9600, stopbits=2, rtscts=True, bytesize=7, timeout=1)
+    print("seven bits accepted")
+except Exception as e:  # pyserial passes the termios error on as it is
+    print("seven bits refused:", e)
+)";
+
+bool HavePyserial() {
+  std::string command = std::string(kPython) + " -c 'import serial' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// Runs the program with its output in `out_path`; returns its pid or -1.
+pid_t Spawn(const std::string& link, const std::string& out_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const char* argv[] = {kPython, "-c", kProgram, link.c_str(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, kPython, &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+TEST(PtyPyserial, ConfiguresEchoesEveryByteAndSeesSevenBitsRefused) {
+  if (!HavePyserial()) GTEST_SKIP() << "python3-serial is not installed";
+  pty_test::PortFixture f;
+  ASSERT_EQ(f.created, 0);
+  const std::string out = f.dir.path + "/out.txt";
+  pid_t pid = Spawn(f.port.link_path(), out);
+  ASSERT_GT(pid, 0);
+
+  // Serve the port (echo what the program writes) until the program ends.
+  std::vector<PtyEvent> events;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the program did not finish";
+    }
+    f.target.Take(10ms);
+    for (const auto& e : f.port.TakeEvents()) events.push_back(e);
+    uint8_t chunk[1022];
+    while (size_t n = f.port.Read(chunk, sizeof chunk)) ASSERT_EQ(f.port.Write(chunk, n), n);
+  }
+  for (const auto& e : f.port.TakeEvents()) events.push_back(e);
+
+  std::stringstream output;
+  output << std::ifstream(out).rdbuf();
+  EXPECT_NE(output.str().find("echo True"), std::string::npos) << output.str();
+  EXPECT_NE(output.str().find("seven bits refused"), std::string::npos) << output.str();
+
+  EXPECT_EQ(pty_test::CountKind(events, Kind::Opened), 2u);
+  EXPECT_EQ(pty_test::CountKind(events, Kind::Closed), 2u);
+  bool configured = false;
+  for (const auto& e : events)
+    if (e.kind == Kind::LineChanged && e.line.baud == 9600 && e.line.stop_bits == 2 && e.line.rts_cts)
+      configured = true;
+  EXPECT_TRUE(configured);
+}
+
+}  // namespace
