@@ -1,0 +1,24 @@
+#include "app/gui_main.h"
+
+#include <QApplication>
+
+#include "app/corvane_app.h"
+#include "app/qt_prompt.h"
+#include "platform/prompt.h"
+
+namespace app {
+
+int RunGui(int argc, char** argv, const GlobalOptions& options) {
+  QApplication application(argc, argv);
+  QtPrompt prompt;
+  platform::SetPrompt(&prompt);
+  int code = 0;
+  {
+    CCorvaneApp corvane(options, std::make_unique<StartupSeams>());
+    if (corvane.InitInstance()) code = application.exec();
+  }
+  platform::SetPrompt(nullptr);
+  return code;
+}
+
+}  // namespace app

@@ -1,0 +1,134 @@
+#include "app/headless.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app_environment.h"
+#include "platform/port_dir.h"
+#include "platform/serial_comm.h"
+#include "ports/port_table.h"
+#include "ports/pty_driver_control.h"
+
+namespace app {
+namespace {
+
+constexpr char kHeadless[] = "--headless";
+constexpr char kPortDir[] = "--port-dir";
+constexpr char kLog[] = "--log";
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+struct HeadlessOptions {
+  std::string port_dir;
+  bool log = false;
+  std::string error;
+};
+
+HeadlessOptions ParseHeadless(const std::vector<std::string>& args) {
+  HeadlessOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == kHeadless) continue;
+    if (args[i] == kLog) {
+      options.log = true;
+    } else if (args[i] == kPortDir && i + 1 < args.size()) {
+      options.port_dir = args[++i];
+    } else {
+      options.error = "unexpected argument \"" + args[i] + "\"";
+    }
+  }
+  return options;
+}
+
+// One log line on standard output, "COM7: text", its line breaks as the
+// terminal's own; whole lines even when several ports log at once.
+void PrintLogLine(const std::string& name, const std::string& line) {
+  static std::mutex output;
+  std::string text = name + ": ";
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line.compare(i, 2, "\r\n") == 0) {
+      text += "\n";
+      ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  std::lock_guard lock(output);
+  std::fprintf(stdout, "%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+int WaitForStopSignal(const sigset_t& stop_signals) {
+  int signal_number = 0;
+  while (sigwait(&stop_signals, &signal_number) != 0) {
+  }
+  return signal_number;
+}
+
+}  // namespace
+
+bool IsHeadless(const GlobalOptions& options) {
+  return std::find(options.args.begin(), options.args.end(), kHeadless) != options.args.end();
+}
+
+int RunHeadless(const GlobalOptions& options) {
+  const HeadlessOptions headless = ParseHeadless(options.args);
+  if (!headless.error.empty()) {
+    std::fprintf(stderr, "corvane: %s\n\n%s", headless.error.c_str(), UsageText().c_str());
+    return kExitUsage;
+  }
+  // Every thread started from here on inherits the mask, so the signals wait
+  // for sigwait below instead of ending the process with the ports in place.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  AppEnvironment env = LoadAppEnvironment(options);
+  LoadSettings(env);
+  SetCurrentEnvironment(&env);
+
+  const std::string port_dir = platform::ResolvePortDir(headless.port_dir);
+  if (const int error = platform::EnsurePortDir(port_dir); error != 0) {
+    std::fprintf(stderr, "corvane: cannot use the port directory %s: %s\n", port_dir.c_str(),
+                 std::strerror(error));
+    return kExitFailure;
+  }
+
+  ports::PortTableSetup setup;
+  setup.make_driver = [port_dir](platform::MessageTarget& owner) {
+    return std::make_unique<ports::PtyDriverControl>(port_dir, owner);
+  };
+  setup.port_dir = port_dir;
+  setup.profile = env.profile.get();
+  setup.serial_comm = platform::HardwareSerialPorts();
+  if (headless.log) setup.log_observer = PrintLogLine;
+
+  auto table = std::make_unique<ports::PortTable>(std::move(setup));
+  table->RestoreAll();
+  int served = 0;
+  for (int n = ports::kFirstComNumber; n <= ports::kLastComNumber; ++n) {
+    ports::VirtualPortDef def;
+    if (table->GetDefinition(n, def) != 0) continue;
+    ++served;
+    std::printf("%s: %s/%s -> %s:%s%s\n", def.name.c_str(), port_dir.c_str(), def.name.c_str(),
+                def.ip_address.c_str(), def.tcp_port.c_str(),
+                (def.flags & ports::kPortFlagRfc2217) ? " (RFC 2217)" : "");
+  }
+  std::printf("corvane: serving %d virtual port(s); stop with SIGINT or SIGTERM\n", served);
+  std::fflush(stdout);
+
+  WaitForStopSignal(stop_signals);
+  table->DeleteAllPorts();
+  table.reset();
+  SetCurrentEnvironment(nullptr);
+  return 0;
+}
+
+}  // namespace app

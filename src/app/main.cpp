@@ -1,0 +1,39 @@
+// The entry point. Its shape, which every mode of the program follows:
+//
+//   1. ParseGlobalOptions() takes the long options that hold for every mode
+//      (--settings FILE or CORVANE_SETTINGS, --version, --help) out of argv;
+//      options.args keeps everything else in order.
+//   2. --version and --help print and exit.
+//   3. The dispatch: one line per mode, each a function that takes the
+//      GlobalOptions and returns the exit code. A mode without windows builds
+//      its start-up from app/app_environment.h: LoadAppEnvironment(options),
+//      LoadSettings(env), SetCurrentEnvironment(&env).
+//   4. Anything else is the GUI (with its own flags "/new", "/v name").
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/global_options.h"
+#include "app/gui_main.h"
+#include "app/headless.h"
+#include "app/port_command.h"
+
+int main(int argc, char** argv) {
+  app::GlobalOptions options = app::ParseGlobalOptions(argc, argv, std::getenv("CORVANE_SETTINGS"));
+  options.program_path = app::CurrentProgramPath(argv[0]);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "corvane: %s\n\n%s", options.error.c_str(), app::UsageText().c_str());
+    return 2;
+  }
+  if (options.show_version) {
+    std::printf("corvane %s\n", CORVANE_VERSION);
+    return 0;
+  }
+  if (options.show_help) {
+    std::printf("%s", app::UsageText().c_str());
+    return 0;
+  }
+  if (app::IsPortCommand(options)) return app::RunPortCommand(options);
+  if (app::IsHeadless(options)) return app::RunHeadless(options);
+  return app::RunGui(argc, argv, options);
+}
