@@ -1,0 +1,68 @@
+#pragma once
+// One simulated device at run time: its description, its power, and the
+// sockets it answers on at its own address (discovery, SNMP, serial ports).
+
+#include <netinet/in.h>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "event_loop.h"
+#include "serial_port_node.h"
+
+namespace devsim {
+
+struct NodePorts {
+  uint16_t discovery = 4201;
+  uint16_t snmp = 161;
+  uint16_t rawBase = 9100;
+  uint16_t rfc2217Base = 9200;
+  std::string ptyDir;  // empty: serial lines echo
+};
+
+class DeviceNode {
+ public:
+  // A datagram that reached this device's own discovery or SNMP socket.
+  using DatagramHandler = std::function<void(DeviceNode&, std::span<const uint8_t>, const sockaddr_in& from)>;
+
+  DeviceNode(EventLoop& loop, SimDevice device, const NodePorts& ports, DatagramHandler onDiscovery,
+             DatagramHandler onSnmp);
+  ~DeviceNode();
+  DeviceNode(const DeviceNode&) = delete;
+  DeviceNode& operator=(const DeviceNode&) = delete;
+
+  // Opens every socket at the device's address; empty or the first error.
+  std::string PowerOn();
+  void PowerOff();
+  bool Powered() const { return powered_; }
+
+  SimDevice& Device() { return device_; }
+  const SimDevice& Device() const { return device_; }
+  std::size_t PortCount() const { return ports_.size(); }
+  SerialPortNode& Port(std::size_t index) { return *ports_[index]; }
+
+  void SendDiscovery(std::span<const uint8_t> datagram, const sockaddr_in& to) const;
+  void SendSnmp(std::span<const uint8_t> datagram, const sockaddr_in& to) const;
+
+ private:
+  int OpenDatagram(uint16_t port, DatagramHandler& handler, std::string& error);
+
+  EventLoop& loop_;
+  SimDevice device_;
+  NodePorts portNumbers_;
+  DatagramHandler onDiscovery_, onSnmp_;
+  bool powered_ = false;
+  uint64_t powerCycles_ = 0;
+  int discoverySocket_ = -1;
+  int snmpSocket_ = -1;
+  std::vector<std::unique_ptr<SerialPortNode>> ports_;
+};
+
+// Receives one datagram from fd; false when nothing was waiting.
+bool ReceiveDatagram(int fd, std::vector<uint8_t>& buffer, sockaddr_in& from);
+
+}  // namespace devsim
