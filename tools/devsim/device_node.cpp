@@ -49,6 +49,7 @@ int DeviceNode::OpenDatagram(uint16_t port, DatagramHandler& handler, std::strin
 std::string DeviceNode::PowerOn() {
   if (powered_) return {};
   powered_ = true;
+  poweredAt_ = EventLoop::Clock::now();
   std::string error;
   discoverySocket_ = OpenDatagram(portNumbers_.discovery, onDiscovery_, error);
   if (discoverySocket_ >= 0 && onSnmp_) snmpSocket_ = OpenDatagram(portNumbers_.snmp, onSnmp_, error);

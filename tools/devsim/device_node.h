@@ -39,6 +39,9 @@ class DeviceNode {
   std::string PowerOn();
   void PowerOff();
   bool Powered() const { return powered_; }
+  std::chrono::milliseconds Uptime() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - poweredAt_);
+  }
 
   SimDevice& Device() { return device_; }
   const SimDevice& Device() const { return device_; }
@@ -57,6 +60,7 @@ class DeviceNode {
   DatagramHandler onDiscovery_, onSnmp_;
   bool powered_ = false;
   uint64_t powerCycles_ = 0;
+  EventLoop::Clock::time_point poweredAt_ = EventLoop::Clock::now();
   int discoverySocket_ = -1;
   int snmpSocket_ = -1;
   std::vector<std::unique_ptr<SerialPortNode>> ports_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "net_util.h"
+#include "snmp_agent.h"
 
 namespace devsim {
 namespace {
@@ -14,11 +15,16 @@ constexpr int kPercent = 100;
 
 Simulator::Simulator(EventLoop& loop, SimOptions options, std::vector<SimDevice> devices)
     : loop_(loop), options_(std::move(options)), random_(options_.seed) {
+  snmp_ = std::make_unique<SnmpAgent>(options_.oidRoot, [this](SimDevice& device, std::optional<uint32_t> address) {
+    if (DeviceNode* node = Find(device.name)) ResetDevice(*node, address);
+  });
   for (SimDevice& device : devices)
     nodes_.push_back(std::make_unique<DeviceNode>(
         loop_, std::move(device), options_.ports,
         [this](DeviceNode& node, std::span<const uint8_t> data, const sockaddr_in& from) { OnDiscovery(node, data, from); },
-        nullptr));
+        [this](DeviceNode& node, std::span<const uint8_t> data, const sockaddr_in& from) {
+          if (auto reply = snmp_->Handle(node.Device(), node.Uptime(), data)) node.SendSnmp(*reply, from);
+        }));
 }
 
 Simulator::~Simulator() {
@@ -142,11 +148,14 @@ std::string Simulator::MoveDevice(DeviceNode& node, uint32_t address) {
   return error;
 }
 
-// A reset makes the device silent for a while, as a rebooting device is.
-void Simulator::ResetDevice(DeviceNode& node) {
-  loop_.After(std::chrono::milliseconds(0), [this, &node] {
-    node.PowerOff();
-    loop_.After(options_.resetSilence, [&node] { node.PowerOn(); });
+// A reset makes the device silent for a while, as a rebooting device is, and
+// brings it back at the address it was given over SNMP, if any.
+void Simulator::ResetDevice(DeviceNode& node, std::optional<uint32_t> address) {
+  loop_.After(std::chrono::milliseconds(0), [this, &node] { node.PowerOff(); });
+  loop_.After(options_.resetSilence, [this, &node, address] {
+    std::string error = address ? MoveDevice(node, *address) : std::string();
+    if (!error.empty()) std::fprintf(stderr, "corvane-devsim: address after reset: %s\n", error.c_str());
+    node.PowerOn();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "event_loop.h"
 
 namespace devsim {
+
+class SnmpAgent;
 
 struct SimOptions {
   NodePorts ports;
@@ -48,7 +51,7 @@ class Simulator {
                 const sockaddr_in& from);
   void Answer(DeviceNode& node, const DiscoverRequest& request, const sockaddr_in& from);
   std::string MoveDevice(DeviceNode& node, uint32_t address);
-  void ResetDevice(DeviceNode& node);
+  void ResetDevice(DeviceNode& node, std::optional<uint32_t> address);
   std::string CheckAddress(uint32_t address) const;
   void RefreshListeners();
   uint32_t BroadcastOf(const SimDevice& device) const;
@@ -60,6 +63,7 @@ class Simulator {
   EventLoop& loop_;
   SimOptions options_;
   std::vector<std::unique_ptr<DeviceNode>> nodes_;
+  std::unique_ptr<SnmpAgent> snmp_;
   std::map<uint32_t, int> sharedListeners_;  // broadcast or multicast address -> socket
   std::mt19937 random_;
   int dropPercent_ = 0;

@@ -1,0 +1,52 @@
+#pragma once
+// The SNMPv1 agent of every simulated device, on the project's SNMP library:
+// decodes a request, checks the community (a wrong one gets no answer, as
+// SNMPv1 agents do), answers Get, GetNext and Set from the device's MIB.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "snmp/winsnmp.h"
+#include "snmp_mib.h"
+
+namespace devsim {
+
+class SnmpAgent {
+ public:
+  // reset runs after the answer to a Set of the reset command went out.
+  SnmpAgent(const std::string& oidRoot, std::function<void(SimDevice&, std::optional<uint32_t> newAddress)> reset);
+  ~SnmpAgent();
+  SnmpAgent(const SnmpAgent&) = delete;
+  SnmpAgent& operator=(const SnmpAgent&) = delete;
+
+  // The encoded response, or nothing when the request gets no answer.
+  std::optional<std::vector<uint8_t>> Handle(SimDevice& device, std::chrono::milliseconds uptime,
+                                             std::span<const uint8_t> message);
+
+ private:
+  struct Binding {
+    Oid name;
+    MibValue value;
+  };
+  struct Answer {
+    int errorStatus = 0;
+    int errorIndex = 0;
+    std::vector<Binding> bindings;
+  };
+  Answer Serve(int type, std::vector<Binding> request, std::map<Oid, MibVariable>& mib);
+  std::optional<std::vector<uint8_t>> Encode(HSNMP_CONTEXT context, smiINT32 requestId, const Answer& answer);
+
+  Oid root_;
+  std::function<void(SimDevice&, std::optional<uint32_t>)> reset_;
+  std::map<std::string, MibState> states_;  // by device name
+  HSNMP_SESSION session_ = 0;
+  HSNMP_ENTITY entity_ = 0;  // needed by the encoder; answers go out on the device's socket
+};
+
+}  // namespace devsim
