@@ -1,0 +1,81 @@
+#pragma once
+// A real net-snmp agent for one test: snmpd on port 161 of a loopback address
+// of the test's own, with a configuration written by the test: system group
+// values, a few values under an enterprise subtree and one writable value.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "peer_process.h"
+
+namespace snmp_integration {
+
+inline constexpr char kReadCommunity[] = "public";
+inline constexpr char kWriteCommunity[] = "private";
+inline constexpr char kSysDescr[] = "Corvane test agent";
+inline constexpr char kSysName[] = "testbox";
+inline constexpr char kSysLocation[] = "Lab 3";
+// Enterprise subtree 1.3.6.1.4.1.99999.1: .1.0 = 42, .2.0 = "enterprise text",
+// .3.0 = 7 (writable).
+inline constexpr char kEnterpriseInteger[] = "1.3.6.1.4.1.99999.1.1.0";
+inline constexpr char kEnterpriseText[] = "1.3.6.1.4.1.99999.1.2.0";
+inline constexpr char kEnterpriseWritable[] = "1.3.6.1.4.1.99999.1.3.0";
+
+// A private scratch directory removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/corvane-snmp-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+class SnmpdTest : public ::testing::Test {
+ protected:
+  static bool IsRoot() { return geteuid() == 0; }
+
+  // Starts snmpd on `address`:161 and waits until it answers.
+  void StartAgent(const std::string& address) {
+    address_ = address;
+    const std::string config = scratch_.File("snmpd.conf");
+    std::ofstream(config) << "rocommunity " << kReadCommunity << " 127.0.0.0/8\n"
+                          << "rwcommunity " << kWriteCommunity << " 127.0.0.0/8\n"
+                          << "sysDescr " << kSysDescr << "\n"
+                          << "sysName " << kSysName << "\n"
+                          << "sysLocation " << kSysLocation << "\n"
+                          << "sysContact nobody\n"
+                          << "override ." << kEnterpriseInteger << " integer 42\n"
+                          << "override ." << kEnterpriseText << " octet_str \"enterprise text\"\n"
+                          << "override -rw ." << kEnterpriseWritable << " integer 7\n";
+    agent_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", config, "-m", "", "-M", "/dev/null",
+                                 "-p", scratch_.File("snmpd.pid"), "udp:" + address + ":161"},
+        scratch_.File("snmpd.log"));
+    // Ready when net-snmp's own snmpget gets sysName.0 back.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      std::string out;
+      if (RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-t", "0.2", "-r", "0", "-On", address, "1.3.6.1.2.1.1.5.0"},
+                   scratch_.File("probe.log"), out) == 0) {
+        return;
+      }
+    }
+    FAIL() << "snmpd did not start: " << agent_->Output();
+  }
+
+  std::string address_;
+  ScratchDir scratch_;
+  std::unique_ptr<PeerProcess> agent_;
+};
+
+}  // namespace snmp_integration
