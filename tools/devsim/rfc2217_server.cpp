@@ -18,7 +18,7 @@ constexpr uint8_t kLineState = 0x20 | 0x40;
 constexpr std::size_t kMaxSubnegotiation = 64;
 
 bool Accepted(uint8_t option) {
-  return option == kBinary || option == kSuppressGoAhead || option == kComPortOption;
+  return option == kTransmitBinary || option == kSuppressGoAhead || option == kComPortOption;
 }
 
 const char* ParityName(uint8_t parity) {
@@ -27,14 +27,14 @@ const char* ParityName(uint8_t parity) {
 }
 
 const char* StopName(uint8_t stop) {
-  return stop == kStopOne ? "1" : stop == 2 ? "2" : stop == kStopOneAndHalf ? "1.5" : "?";
+  return stop == kStopsize1 ? "1" : stop == kStopsize2 ? "2" : stop == kStopsize15 ? "1.5" : "?";
 }
 
 const char* FlowName(uint8_t flow) {
   switch (flow) {
-    case kFlowNone: return "none";
-    case kFlowXonXoff: return "xonxoff";
-    case kFlowHardware: return "hardware";
+    case kControlNoFlow: return "none";
+    case kControlXonXoff: return "xonxoff";
+    case kControlHardware: return "hardware";
     case kFlowDcd: return "dcd";
     case kFlowDsr: return "dsr";
     default: return "?";
@@ -153,7 +153,7 @@ uint8_t Rfc2217Server::SetControl(uint8_t value) {
   LineSettings& s = settings_;
   switch (value) {
     case kRequestFlow: return s.flow;
-    case kFlowNone: case kFlowXonXoff: case kFlowHardware: case kFlowDcd: case kFlowDsr:
+    case kControlNoFlow: case kControlXonXoff: case kControlHardware: case kFlowDcd: case kFlowDsr:
       return s.flow = value;
     case kRequestBreak: return s.breakOn ? kBreakOn : kBreakOff;
     case kBreakOn: case kBreakOff: s.breakOn = value == kBreakOn; return value;
@@ -183,7 +183,7 @@ void Rfc2217Server::Subnegotiation() {
       if (value.empty())
         Answer(command, Bytes(reinterpret_cast<const uint8_t*>(kServerSignature.data()), kServerSignature.size()));
       break;
-    case kSetBaudRate: {
+    case kSetBaudrate: {
       if (value.size() < 4) return;
       uint32_t rate = (uint32_t{value[0]} << 24) | (uint32_t{value[1]} << 16) | (uint32_t{value[2]} << 8) | value[3];
       if (rate != 0) settings_.baudRate = rate;
@@ -192,9 +192,9 @@ void Rfc2217Server::Subnegotiation() {
       Answer(command, now);
       break;
     }
-    case kSetDataSize: setByte(settings_.dataSize, 5, 8); break;
+    case kSetDatasize: setByte(settings_.dataSize, 5, 8); break;
     case kSetParity: setByte(settings_.parity, kParityNone, kParitySpace); break;
-    case kSetStopSize: setByte(settings_.stopSize, kStopOne, kStopOneAndHalf); break;
+    case kSetStopsize: setByte(settings_.stopSize, kStopsize1, kStopsize15); break;
     case kSetControl:
       if (!value.empty()) Answer(command, SetControl(value[0]));
       break;

@@ -10,29 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "ports/telnet_codes.h"
+
 namespace devsim {
 
-namespace telnet {
-inline constexpr uint8_t kSe = 240;    // end of subnegotiation
-inline constexpr uint8_t kSb = 250;    // start of subnegotiation
-inline constexpr uint8_t kWill = 251;
-inline constexpr uint8_t kWont = 252;
-inline constexpr uint8_t kDo = 253;
-inline constexpr uint8_t kDont = 254;
-inline constexpr uint8_t kIac = 255;   // interpret as command
-inline constexpr uint8_t kBinary = 0;  // TRANSMIT-BINARY (RFC 856)
-inline constexpr uint8_t kSuppressGoAhead = 3;
-inline constexpr uint8_t kComPortOption = 44;
-}  // namespace telnet
+// The codes the program's RFC 2217 client uses are named once, in its own
+// header; the ones only a server needs follow.
+namespace telnet = ports::telnet;
 
 namespace rfc2217 {
-// Client-to-server command codes; the server answers with code + 100.
+inline constexpr uint8_t kSuppressGoAhead = 3;  // telnet SUPPRESS-GO-AHEAD option (RFC 858)
+
+// Client-to-server COM-PORT-OPTION commands besides the five SET commands;
+// the server answers every command with its code + 100.
 inline constexpr uint8_t kSignature = 0;
-inline constexpr uint8_t kSetBaudRate = 1;
-inline constexpr uint8_t kSetDataSize = 2;
-inline constexpr uint8_t kSetParity = 3;
-inline constexpr uint8_t kSetStopSize = 4;
-inline constexpr uint8_t kSetControl = 5;
 inline constexpr uint8_t kNotifyLineState = 6;
 inline constexpr uint8_t kNotifyModemState = 7;
 inline constexpr uint8_t kFlowControlSuspend = 8;
@@ -42,11 +33,8 @@ inline constexpr uint8_t kSetModemStateMask = 11;
 inline constexpr uint8_t kPurgeData = 12;
 inline constexpr uint8_t kServerOffset = 100;
 
-// SET-CONTROL values.
+// SET-CONTROL values besides the three outbound flow controls.
 inline constexpr uint8_t kRequestFlow = 0;
-inline constexpr uint8_t kFlowNone = 1;
-inline constexpr uint8_t kFlowXonXoff = 2;
-inline constexpr uint8_t kFlowHardware = 3;
 inline constexpr uint8_t kRequestBreak = 4;
 inline constexpr uint8_t kBreakOn = 5;
 inline constexpr uint8_t kBreakOff = 6;
@@ -64,12 +52,9 @@ inline constexpr uint8_t kFlowDcd = 17;
 inline constexpr uint8_t kInboundDtr = 18;
 inline constexpr uint8_t kFlowDsr = 19;
 
-// PARITY values.
+// SET-PARITY values: none, odd, even, mark, space.
 inline constexpr uint8_t kParityNone = 1;
 inline constexpr uint8_t kParitySpace = 5;
-// STOPSIZE values: 1, 2, and 3 for 1.5 stop bits.
-inline constexpr uint8_t kStopOne = 1;
-inline constexpr uint8_t kStopOneAndHalf = 3;
 }  // namespace rfc2217
 
 // Line settings as a serial port keeps them, in RFC 2217's own values.
@@ -77,8 +62,8 @@ struct LineSettings {
   uint32_t baudRate = 9600;
   uint8_t dataSize = 8;
   uint8_t parity = rfc2217::kParityNone;
-  uint8_t stopSize = rfc2217::kStopOne;
-  uint8_t flow = rfc2217::kFlowNone;
+  uint8_t stopSize = telnet::kStopsize1;
+  uint8_t flow = telnet::kControlNoFlow;
   uint8_t inboundFlow = rfc2217::kInboundNone;
   bool dtr = true;
   bool rts = true;
