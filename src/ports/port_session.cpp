@@ -232,32 +232,36 @@ void PortSession::DataWritten(int32_t count) {
   Log(PortReceivedLine(count));
   const int32_t read = control_->ReadData(transmit_.data(), std::min(count, kMaxRead));
   if (read <= 0) return;
-  bool sent;
+  const uint8_t* bytes = transmit_.data();
+  size_t count_to_send = static_cast<size_t>(read);
   if (rfc2217_) {
     // One send for the block, every IAC doubled.
     outgoing_.clear();
-    AppendEscaped(transmit_.data(), static_cast<size_t>(read), outgoing_);
-    sent = Send(outgoing_);
-  } else {
-    sent = Send(transmit_.data(), static_cast<size_t>(read));
+    AppendEscaped(transmit_.data(), count_to_send, outgoing_);
+    bytes = outgoing_.data();
+    count_to_send = outgoing_.size();
   }
-  if (!sent) CommunicationError(platform::WinsockErrorFromErrno(errno));
+  const size_t sent = Send(bytes, count_to_send);
+  status_.tx_count += static_cast<int32_t>(sent);
+  if (sent < count_to_send) CommunicationError(platform::WinsockErrorFromErrno(errno));
 }
 
-bool PortSession::Send(const uint8_t* data, size_t count) {
+size_t PortSession::Send(const uint8_t* data, size_t count) {
   size_t done = 0;
   while (done < count) {
     const ssize_t sent = ::send(socket_, data + done, count - done, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
+    if (sent <= 0) break;
     done += static_cast<size_t>(sent);
-    status_.tx_count += static_cast<int32_t>(sent);
   }
-  return true;
+  return done;
 }
 
-// Control messages count as traffic too; their failures show up with the next data.
-void PortSession::SendControl(const std::vector<uint8_t>& message) { Send(message); }
+// The results of control sends are not checked: a broken connection shows
+// with the next data.
+void PortSession::SendControl(const std::vector<uint8_t>& message) {
+  Send(message.data(), message.size());
+}
 
 void PortSession::BaudRateChanged(int32_t baud) {
   if (!open_) return;

@@ -71,9 +71,8 @@ class PortSession final : public DriverEvents, private TelnetSink {
   void CommunicationError(uint32_t code);
   void ApplyInitialLineSettings();
   int Deliver(const uint8_t* data, size_t count);
-  // Sends all bytes; adds what was sent to the Tx count. False on failure (errno set).
-  bool Send(const uint8_t* data, size_t count);
-  bool Send(const std::vector<uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
+  // Sends all bytes unless the connection fails (errno set); returns how many were sent.
+  size_t Send(const uint8_t* data, size_t count);
   void SendControl(const std::vector<uint8_t>& message);
   void Log(const std::string& line) { status_.log.Add(line); }
   void ResetBuffers();

@@ -10,15 +10,6 @@
 namespace ports {
 namespace {
 
-// Stored definition values.
-constexpr char kPortsSection[] = "Ports";
-constexpr char kDevHwAddr[] = "DevHwAddr";
-constexpr char kDevIpAddr[] = "DevIpAddr";
-constexpr char kDevTcpPrt[] = "DevTcpPrt";
-constexpr char kComPrtNum[] = "ComPrtNum";
-constexpr char kDevPrtNum[] = "DevPrtNum";
-constexpr char kPortFlags[] = "PortFlags";
-
 // Reading the serial device map.
 constexpr size_t kMaxSerialCommValues = 256;
 constexpr size_t kComNumberDigits = 3;
@@ -26,9 +17,19 @@ constexpr int kLastHardwareNumber = 254;
 
 }  // namespace
 
-std::string ComName(int n) { return "COM" + std::to_string(n); }
-
-std::string PortSection(int n) { return std::string(kPortsSection) + "\\" + ComName(n); }
+std::vector<int> HardwareComNumbers(const SerialCommMap& serial_comm) {
+  std::vector<int> numbers;
+  size_t seen = 0;
+  for (const auto& [value_name, data] : serial_comm) {
+    if (++seen > kMaxSerialCommValues) break;
+    if (data.find("COM") == std::string::npos) continue;
+    const size_t digit = data.find_first_of("0123456789");
+    if (digit == std::string::npos) continue;
+    const int n = std::atoi(data.substr(digit, kComNumberDigits).c_str());
+    if (n >= kFirstComNumber && n <= kLastHardwareNumber) numbers.push_back(n);
+  }
+  return numbers;
+}
 
 PortTable::PortTable(PortTableSetup setup) : setup_(std::move(setup)) {
   ResetDriver();
@@ -50,15 +51,7 @@ void PortTable::ResetDriver() {
 }
 
 void PortTable::MarkHardwarePorts() {
-  size_t seen = 0;
-  for (const auto& [value_name, data] : setup_.serial_comm) {
-    if (++seen > kMaxSerialCommValues) break;
-    if (data.find("COM") == std::string::npos) continue;
-    const size_t digit = data.find_first_of("0123456789");
-    if (digit == std::string::npos) continue;
-    const int n = std::atoi(data.substr(digit, kComNumberDigits).c_str());
-    if (n >= kFirstComNumber && n <= kLastHardwareNumber) Entry(n).state = kPortHardware;
-  }
+  for (int n : HardwareComNumbers(setup_.serial_comm)) Entry(n).state = kPortHardware;
 }
 
 std::string PortTable::DevicePath(const std::string& name) const {
@@ -73,7 +66,11 @@ int PortTable::CreatePort(int n, const std::string& hardware_address, int32_t de
   const std::string name = ComName(n);
   entry.thread = std::make_unique<PortThread>(PortTarget{ip_address, tcp_port, name, flags},
                                               setup_.make_driver, DevicePath(name));
-  if (setup_.log_observer) entry.thread->LogTo(setup_.log_observer);
+  if (setup_.log_observer) {
+    entry.thread->LogTo([observer = setup_.log_observer, name](const std::string& line) {
+      observer(name, line);
+    });
+  }
   entry.thread->Start();
   if (wait) {
     entry.thread->WaitIdle();
@@ -136,41 +133,24 @@ PortStatus* PortTable::Status(int n) {
 }
 
 void PortTable::SaveDefinition(int n) {
-  if (!setup_.profile || !InRange(n) || Entry(n).state != kPortVirtual) return;
-  const PortEntry& entry = Entry(n);
-  platform::Profile& profile = *setup_.profile;
-  const std::string section = PortSection(n);
-  profile.WriteProfileString(section, kDevHwAddr, entry.hardware_address);
-  profile.WriteProfileString(section, kDevIpAddr, entry.ip_address);
-  profile.WriteProfileString(section, kDevTcpPrt, entry.tcp_port);
-  profile.WriteProfileInt(section, kComPrtNum, static_cast<uint32_t>(n));
-  profile.WriteProfileInt(section, kDevPrtNum, static_cast<uint32_t>(entry.device_port));
-  profile.WriteProfileInt(section, kPortFlags, entry.flags);
+  VirtualPortDef definition;
+  if (setup_.profile && GetDefinition(n, definition) == 0)
+    WriteDefinition(*setup_.profile, n, definition);
 }
 
 bool PortTable::LoadDefinition(int n, VirtualPortDef& definition) {
   if (!setup_.profile) return false;
-  platform::Profile& profile = *setup_.profile;
-  const std::string section = PortSection(n);
-  definition = VirtualPortDef{};
-  definition.name = ComName(n);
-  // The required values, in order; the first one missing makes the definition invalid.
-  for (auto [entry, field] : {std::pair{kDevHwAddr, &definition.hardware_address},
-                              std::pair{kDevIpAddr, &definition.ip_address},
-                              std::pair{kDevTcpPrt, &definition.tcp_port}}) {
-    *field = profile.GetProfileString(section, entry);
-    if (field->empty()) {
-      if (profile.SectionExists(section)) profile.DeleteProfileKey(section);
-      return false;
-    }
+  auto stored = ReadDefinition(*setup_.profile, n);
+  if (!stored) {
+    DeleteDefinition(*setup_.profile, n);
+    return false;
   }
-  definition.device_port = static_cast<int32_t>(profile.GetProfileInt(section, kDevPrtNum, 0));
-  definition.flags = profile.GetProfileInt(section, kPortFlags, 0);
+  definition = std::move(*stored);
   return true;
 }
 
 void PortTable::RemoveDefinition(int n) {
-  if (setup_.profile) setup_.profile->DeleteProfileKey(PortSection(n));
+  if (setup_.profile) DeleteDefinition(*setup_.profile, n);
 }
 
 void PortTable::RestoreAll() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "platform/profile.h"
 #include "ports/port_log.h"
+#include "ports/port_store.h"
 #include "ports/port_thread.h"
 
 namespace ports {
@@ -41,16 +43,6 @@ struct PortEntry {
   std::string ip_address;
 };
 
-// A port's definition as the table keeps and stores it.
-struct VirtualPortDef {
-  std::string name;
-  std::string hardware_address;
-  std::string ip_address;
-  std::string tcp_port;
-  int32_t device_port = 0;
-  uint32_t flags = 0;
-};
-
 // The device map of the machine's serial ports: (value name, data "COMn").
 using SerialCommMap = std::vector<std::pair<std::string, std::string>>;
 
@@ -60,7 +52,8 @@ struct PortTableSetup {
   platform::Profile* profile = nullptr;  // the stored definitions; null: none
   SerialCommMap serial_comm;
   std::chrono::milliseconds reset_pause{500};  // lets the driver settle after its reset
-  PortLog::Observer log_observer;              // when set, every port logs to it
+  // When set, every port's log is on and each line comes here with the port's name.
+  std::function<void(const std::string& name, const std::string& line)> log_observer;
 };
 
 class PortTable {
@@ -98,9 +91,7 @@ class PortTable {
   std::array<PortEntry, kLastComNumber> entries_;
 };
 
-// "COM<n>"
-std::string ComName(int n);
-// "Ports\COM<n>"
-std::string PortSection(int n);
+// The COM numbers of the hardware ports in a device map (1-254).
+std::vector<int> HardwareComNumbers(const SerialCommMap& serial_comm);
 
 }  // namespace ports

@@ -1,0 +1,91 @@
+#pragma once
+// A device server's serial port on loopback that echoes what it receives, raw,
+// one thread per connection. It can reset every connection after a given
+// number of bytes to play a server that fails mid-stream.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class EchoServer {
+ public:
+  // Listens on the given loopback port (0: any free one).
+  explicit EchoServer(uint16_t port = 0) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 64);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread(&EchoServer::Accept, this);
+  }
+  ~EchoServer() {
+    stop_ = true;
+    acceptor_.join();
+    ::close(listener_);
+    std::lock_guard lock(mutex_);
+    for (auto& worker : workers_) worker.join();
+  }
+  std::string port_text() const { return std::to_string(port_); }
+  // Resets each connection once it has echoed this many bytes (0: never).
+  void ResetAfter(size_t bytes) { reset_after_ = bytes; }
+  int connections() const { return connections_; }
+
+ private:
+  bool Wait(int fd) {
+    while (!stop_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) == 1) return true;
+    }
+    return false;
+  }
+  void Accept() {
+    while (Wait(listener_)) {
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      ++connections_;
+      std::lock_guard lock(mutex_);
+      workers_.emplace_back(&EchoServer::Echo, this, fd);
+    }
+  }
+  void Echo(int fd) {
+    size_t echoed = 0;
+    char buffer[16384];
+    while (Wait(fd)) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      if (::send(fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+      echoed += static_cast<size_t>(n);
+      if (reset_after_ && echoed >= reset_after_) {
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        break;
+      }
+    }
+    ::close(fd);
+  }
+
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> reset_after_{0};
+  std::atomic<int> connections_{0};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+};
