@@ -14,6 +14,7 @@
 namespace devsim {
 namespace {
 constexpr std::size_t kReadChunk = 4096;
+constexpr uint8_t kPurgeReceiveBuffer = 1;
 }
 
 SerialPortNode::SerialPortNode(EventLoop& loop, uint16_t rawPort, uint16_t rfc2217Port, std::string ptyPath)
@@ -103,7 +104,11 @@ void SerialPortNode::Accept(int listener, bool rfc2217) {
     telnet_ = std::make_unique<Rfc2217Server>(Rfc2217Server::Sink{
         [this](std::span<const uint8_t> data) { ToSerial(data); },
         [this](std::span<const uint8_t> frame) { toClient_.Write(frame); },
-        [](uint8_t) {}});
+        [this](uint8_t what) {
+          // The receive buffer (1, or both: 3) is the line output not yet
+          // sent; the line itself keeps no transmit buffer.
+          if (what & kPurgeReceiveBuffer) held_.clear();
+        }});
     telnet_->Restore(settings_);
   }
 }
@@ -129,6 +134,10 @@ void SerialPortNode::OnClientData(std::span<const uint8_t> bytes) {
   if (telnet_) {
     telnet_->Feed(bytes);
     settings_ = telnet_->Settings();
+    if (!telnet_->Suspended() && !held_.empty()) {  // FLOWCONTROL-RESUME
+      toClient_.Write(Rfc2217Server::Escape(held_));
+      held_.clear();
+    }
   } else {
     ToSerial(bytes);
   }
@@ -144,7 +153,8 @@ void SerialPortNode::ToSerial(std::span<const uint8_t> bytes) {
 void SerialPortNode::FromSerial(std::span<const uint8_t> bytes) {
   if (client_ < 0) return;  // nobody connected: the line's output is lost, as on a real port
   txBytes_ += bytes.size();
-  if (clientRfc2217_) toClient_.Write(Rfc2217Server::Escape(bytes));
+  if (telnet_ && telnet_->Suspended()) held_.insert(held_.end(), bytes.begin(), bytes.end());
+  else if (clientRfc2217_) toClient_.Write(Rfc2217Server::Escape(bytes));
   else toClient_.Write(bytes);
 }
 
@@ -152,6 +162,7 @@ void SerialPortNode::DropClient(bool reset) {
   if (client_ < 0) return;
   loop_.Unwatch(client_);
   toClient_.Detach();
+  held_.clear();
   if (reset) ResetConnection(client_);
   else CloseFd(client_);
   telnet_.reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "byte_outlet.h"
 #include "event_loop.h"
@@ -54,6 +55,7 @@ class SerialPortNode {
   bool clientRfc2217_ = false;
   ByteOutlet toClient_;
   std::unique_ptr<Rfc2217Server> telnet_;
+  std::vector<uint8_t> held_;  // line output held while the client has suspended it
   LineSettings settings_;  // kept across connections, as a real port keeps them
   int ptyMaster_ = -1, ptySlave_ = -1;
   ByteOutlet toPty_;

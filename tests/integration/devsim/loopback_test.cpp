@@ -162,6 +162,23 @@ TEST(DevsimLoopback, RawPortEchoesCountsAndFailsOnDemand) {
   EXPECT_LT(ConnectTcp("127.78.4.1", 9100), 0);
 }
 
+TEST(DevsimLoopback, Rfc2217PortEscapesDataAndHoldsItWhileSuspended) {
+  DevsimProcess sim({"--devices", "1", "--first-address", "127.78.10.1"});
+  ASSERT_TRUE(sim.Ready());
+  int fd = ConnectTcp("127.78.10.1", 9200);
+  ASSERT_GE(fd, 0);
+  const char suspend[] = "\xFF\xFA\x2C\x08\xFF\xF0";
+  const char resume[] = "\xFF\xFA\x2C\x09\xFF\xF0";
+  ASSERT_EQ(write(fd, suspend, 6), 6);
+  ASSERT_EQ(write(fd, "a\xFF\xFF" "b", 4), 4);
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 200), 0) << "nothing while the client has suspended the flow";
+  ASSERT_EQ(write(fd, resume, 6), 6);
+  EXPECT_EQ(ReadSome(fd, 4), "a\xFF\xFF" "b") << "the held echo, with its 0xFF doubled again";
+  EXPECT_NE(sim.Command("ports dev1").find("connected-rfc2217 rx 3 tx 3"), std::string::npos);
+  close(fd);
+}
+
 TEST(DevsimLoopback, PseudoTerminalPlaysTheSerialDevice) {
   char pattern[] = "/tmp/devsim-pty-XXXXXX";
   std::string dir = mkdtemp(pattern);
