@@ -33,13 +33,12 @@ CCorvaneApp::CCorvaneApp(app::GlobalOptions options, std::unique_ptr<app::Startu
 }
 
 CCorvaneApp::~CCorvaneApp() {
-  if (started_) {
-    seams_->ShutdownNetworkContext(*this);
-    seams_->DeletePorts(*this);
-    please_wait_.reset();
-    seams_->DeleteViews(*this);
-  }
+  // Also after a failed start-up: virtual ports created before the failure
+  // must not outlive the program.
+  seams_->ShutdownNetworkContext(*this);
+  seams_->DeletePorts(*this);
   please_wait_.reset();
+  seams_->DeleteViews(*this);
   main_frame_.reset();
   app::SetCurrentEnvironment(nullptr);
   g_app = nullptr;
@@ -83,7 +82,6 @@ bool CCorvaneApp::InitInstance() {
   if (env_.profile->GetProfileInt(app::kSectionGeneral, kValueFlags, 0) & kFlagStartMinimized)
     main_frame_->showMinimized();
   // 20.
-  started_ = true;
   return true;
 }
 

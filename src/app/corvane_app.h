@@ -50,7 +50,6 @@ class CCorvaneApp {
   app::CommandLineOptions command_line_;
   std::unique_ptr<CMainFrame> main_frame_;
   std::unique_ptr<PleaseWaitDialog> please_wait_;
-  bool started_ = false;
 };
 
 // The running application object (null outside the GUI).

@@ -21,7 +21,8 @@ class StartupSeams {
   // main window.
   virtual bool LoadViews(CCorvaneApp&) { return true; }
   // At exit, in this order: the network context, then every virtual port and
-  // the port table, then the views.
+  // the port table, then the views. Called whether or not start-up got as far
+  // as creating them (a failed start-up still removes its ports).
   virtual void ShutdownNetworkContext(CCorvaneApp&) {}
   virtual void DeletePorts(CCorvaneApp&) {}
   virtual void DeleteViews(CCorvaneApp&) {}

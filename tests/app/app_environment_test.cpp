@@ -192,11 +192,14 @@ TEST(GlobalOptions, SettingsOptionWinsOverTheEnvironment) {
 }
 
 TEST(DefaultSettingsPath, FollowsXdgConfigHome) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string restore = saved ? saved : "";
   ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
   EXPECT_EQ(DefaultSettingsPath("Kestrune", "Corvane"), "/cfg/Kestrune/Corvane.reg");
   ::unsetenv("XDG_CONFIG_HOME");
-  ::setenv("HOME", ::getenv("HOME") ? ::getenv("HOME") : "/root", 1);
-  EXPECT_EQ(DefaultSettingsPath("K", "C"), std::string(::getenv("HOME")) + "/.config/K/C.reg");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(DefaultSettingsPath("K", "C"), std::string(home ? home : "") + "/.config/K/C.reg");
+  if (saved) ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
 
 TEST(WindowRect, NewInstanceMovesTheStoredSizeToTheCorner) {
