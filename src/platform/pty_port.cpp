@@ -23,7 +23,7 @@ constexpr size_t kReadChunk = 4096;
 constexpr uint32_t kOpenCloseMask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 
 // A raw line, as a serial port is before a program configures it, with EXTPROC
-// so that the master hears of every termios change.
+// so that the master hears of every termios change. fd may be the master.
 int MakeRaw(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return errno;
@@ -78,10 +78,9 @@ int PtyPort::OpenPty() {
   char name[PATH_MAX];
   if (int error = ptsname_r(master_fd_, name, sizeof name)) return error;
   slave_path_ = name;
-  // Opened before the watch is set, so the port's own descriptor is never counted.
-  slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_fd_ < 0 || fchmod(slave_fd_, kSlaveMode) != 0) return errno;
-  if (int error = MakeRaw(slave_fd_)) return error;
+  if (chmod(name, kSlaveMode) != 0) return errno;
+  // Termios requests on the master act on the slave's settings.
+  if (int error = MakeRaw(master_fd_)) return error;
   int on = 1;
   if (ioctl(master_fd_, TIOCPKT, &on) != 0) return errno;
   // Setting up left status bytes on the master; they describe no program's change.
@@ -90,7 +89,9 @@ int PtyPort::OpenPty() {
   }
   if (int error = ReadPtyLine(master_fd_, &line_)) return error;
   inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotify_fd_ < 0 || inotify_add_watch(inotify_fd_, name, kOpenCloseMask) < 0) return errno;
+  if (inotify_fd_ < 0) return errno;
+  watch_ = inotify_add_watch(inotify_fd_, name, kOpenCloseMask);
+  if (watch_ < 0) return errno;
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake_fd_ < 0) return errno;
   return 0;
@@ -98,20 +99,22 @@ int PtyPort::OpenPty() {
 
 void PtyPort::ClosePty() {
   CloseFd(inotify_fd_);
-  CloseFd(slave_fd_);
   CloseFd(master_fd_);
   CloseFd(wake_fd_);
   slave_path_.clear();
 }
 
+void PtyPort::WakeWatcher() {
+  uint64_t one = 1;
+  if (write(wake_fd_, &one, sizeof one) < 0) {
+    // Fails only when the counter is saturated: the watcher is awake anyway.
+  }
+}
+
 void PtyPort::Delete() {
   if (!created()) return;
   stop_ = true;
-  uint64_t one = 1;
-  if (write(wake_fd_, &one, sizeof one) < 0) {
-    // The counter cannot overflow with one write per deletion; the thread also
-    // wakes from its next poll.
-  }
+  WakeWatcher();
   watcher_.join();
   link_.reset();
   ClosePty();
@@ -119,7 +122,7 @@ void PtyPort::Delete() {
   events_.clear();
   buffer_.clear();
   buffer_start_ = 0;
-  open_count_ = 0;
+  open_ = false;
   data_event_queued_ = false;
   posted_ = false;
 }
@@ -132,12 +135,14 @@ void PtyPort::Run() {
     bool want_data = false;
     {
       std::lock_guard lock(mutex_);
-      open = open_count_ > 0;
+      open = open_;
       want_data = buffer_.size() - buffer_start_ < kReadBufferLimit;
     }
+    // While nobody has the slave open the master shows POLLHUP for ever: it is
+    // only watched while a program has the port open.
     std::array<pollfd, 3> fds{{{wake_fd_, POLLIN, 0},
                                {inotify_fd_, POLLIN, 0},
-                               {master_fd_, static_cast<short>(want_data ? POLLIN : 0), 0}}};
+                               {open ? master_fd_ : -1, static_cast<short>(want_data ? POLLIN : 0), 0}}};
     if (poll(fds.data(), fds.size(), open ? kLinePollMs : -1) < 0 && errno != EINTR) break;
     if (stop_) break;
     if (fds[0].revents & POLLIN) {
@@ -151,7 +156,8 @@ void PtyPort::Run() {
       std::lock_guard lock(mutex_);
       if (fds[1].revents & POLLIN) HandleInotify();
       if (fds[2].revents & POLLIN) ReadMaster();
-      if (open_count_ > 0 && Clock::now() - last_line_check >= std::chrono::milliseconds(kLinePollMs)) {
+      if (fds[2].revents & (POLLHUP | POLLERR)) CheckHangup();
+      if (open_ && Clock::now() - last_line_check >= std::chrono::milliseconds(kLinePollMs)) {
         last_line_check = Clock::now();
         CheckLine();
         // Bytes the owner left unread (it was not ready) are announced again,
@@ -171,22 +177,47 @@ void PtyPort::HandleInotify() {
     if (n <= 0) return;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(raw.data() + at);
-      if (event->mask & IN_OPEN) {
-        if (open_count_++ == 0) OnFirstOpen();
-      }
-      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-        if (open_count_ > 0 && --open_count_ == 0) OnLastClose();
-      }
+      if ((event->mask & IN_OPEN) && !open_) OnFirstOpen();
+      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) CheckHangup();
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
 }
 
+// Empties the slave's input queue. Only the slave side can flush it, so a
+// descriptor of the slave is taken for the moment, with the watch off so that
+// its open is not taken for a program's. While the watch is off the port is
+// open, and then only the master's POLLHUP matters, which is watched anyway.
+void PtyPort::DiscardSlaveInput() {
+  inotify_rm_watch(inotify_fd_, watch_);
+  int fd = ioctl(master_fd_, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    tcflush(fd, TCIFLUSH);
+    close(fd);
+  }
+  watch_ = inotify_add_watch(inotify_fd_, slave_path_.c_str(), kOpenCloseMask);
+}
+
+// The master shows POLLHUP from the last close of the slave until the next open.
+void PtyPort::CheckHangup() {
+  if (!open_) return;
+  pollfd p{master_fd_, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) OnLastClose();
+}
+
+void PtyPort::SyncOpenState() {
+  if (!created()) return;
+  HandleInotify();
+  CheckHangup();
+}
+
 void PtyPort::OnFirstOpen() {
   // Whatever was written for an earlier program, or left unread by it, is not
-  // this program's business. (The master is not read here: what it holds now
-  // may already come from the new program.)
-  tcflush(slave_fd_, TCIFLUSH);
+  // this program's business. (The master is not read here: what it holds may
+  // come from the new program.)
+  open_ = true;
+  WakeWatcher();  // the owner's thread may be the one that saw the open
+  DiscardSlaveInput();
   buffer_.clear();
   buffer_start_ = 0;
   pacer_.Reset();
@@ -198,6 +229,8 @@ void PtyPort::OnLastClose() {
   // What the program wrote before closing is reported before the close.
   ReadMaster();
   CheckLine();
+  open_ = false;
+  WakeWatcher();
   Queue({PtyEvent::Kind::Closed, 0, {}});
 }
 
@@ -250,7 +283,7 @@ bool PtyPort::TakePostDue() {
 
 std::deque<PtyEvent> PtyPort::TakeEvents() {
   std::lock_guard lock(mutex_);
-  if (created()) HandleInotify();
+  SyncOpenState();
   std::deque<PtyEvent> taken;
   taken.swap(events_);
   data_event_queued_ = false;
@@ -286,13 +319,14 @@ size_t PtyPort::Read(uint8_t* buffer, size_t count) {
     buffer_start_ = 0;
   }
   // The watcher stops reading the pty while the buffer is full; let it look again.
-  if (was_full) {
-    uint64_t one = 1;
-    if (write(wake_fd_, &one, sizeof one) < 0) {
-      // An eventfd write fails only when the counter is saturated: already awake.
-    }
-  }
+  if (was_full) WakeWatcher();
   return n;
+}
+
+bool PtyPort::IsOpen() {
+  std::lock_guard lock(mutex_);
+  SyncOpenState();
+  return open_;
 }
 
 size_t PtyPort::Buffered() {

@@ -1,16 +1,14 @@
 #pragma once
 // A virtual serial port made of a pseudo-terminal. Programs open its slave
 // through the link <port dir>/<name>; the port watches the pty on a thread of
-// its own and queues what the program does: opens and closes (inotify on the
-// slave device), bytes written (read from the master in packet mode) and
-// termios changes (packet-mode status bytes with EXTPROC, and a poll of the
+// its own and queues what the program does: opens (inotify IN_OPEN on the
+// slave device), the last close (the master shows POLLHUP once no descriptor of
+// the slave is left: inotify merges repeated events, so counting opens and
+// closes would go wrong), bytes written (read from the master in packet mode)
+// and termios changes (packet-mode status bytes with EXTPROC, and a poll of the
 // termios while the port is open in case a program clears EXTPROC). When the
 // queue gets its first event it posts `message` to the owner, which then calls
 // TakeEvents() on its own thread.
-//
-// The port keeps a descriptor of its own slave open for its whole life, so the
-// pty never hangs up between programs and bytes meant for a program that has
-// since closed it can be discarded when the next one opens it.
 
 #include <atomic>
 #include <cstddef>
@@ -66,6 +64,10 @@ class PtyPort {
   // Bytes the program wrote that wait for Read().
   size_t Buffered();
 
+  // True while a program has the slave open, counting every open and close
+  // that happened before the call.
+  bool IsOpen();
+
   // Events are queued only while enabled (off after Create).
   void SetEventsEnabled(bool enabled);
   void SetStrictBaud(bool strict);
@@ -78,8 +80,15 @@ class PtyPort {
   int OpenPty();
   void ClosePty();
   void Run();
+  // The watcher waits differently while the port is open; a change of that,
+  // seen on the owner's thread, must reach it.
+  void WakeWatcher();
   // The rest run with mutex_ held.
   void HandleInotify();
+  void CheckHangup();
+  void DiscardSlaveInput();
+  // Brings open_ up to date with every open and close that already happened.
+  void SyncOpenState();
   void ReadMaster();
   void CheckLine();
   void OnFirstOpen();
@@ -94,8 +103,8 @@ class PtyPort {
   const uint32_t message_;
 
   int master_fd_ = -1;
-  int slave_fd_ = -1;  // kept open for the life of the port
   int inotify_fd_ = -1;
+  int watch_ = -1;
   int wake_fd_ = -1;
   std::string slave_path_;
   std::unique_ptr<PortLink> link_;
@@ -107,7 +116,7 @@ class PtyPort {
   bool enabled_ = false;
   bool data_event_queued_ = false;
   bool posted_ = false;  // the owner has a message it has not answered yet
-  int open_count_ = 0;
+  bool open_ = false;  // a program has the slave open
   PtyLine line_;
   std::vector<uint8_t> buffer_;
   size_t buffer_start_ = 0;

@@ -95,6 +95,10 @@ class DriverControl {
   virtual bool SetStrictBaudrate(bool strict) = 0;
   // Delivers the queued events to `events` on the calling thread.
   virtual void ProcessEvents(DriverEvents& events) = 0;
+  // True while a program has the port open, as far as the events delivered so
+  // far tell. Lets an owner that ignored OpenChanged for a while (because it
+  // opened the port itself) learn that another program opened it meanwhile.
+  virtual bool IsPortOpen() { return false; }
 };
 
 }  // namespace ports

@@ -35,6 +35,7 @@ class PtyDriverControl final : public DriverControl {
   // Also delivers every open and close that happened before the call, so a
   // caller that opened and closed the port itself can take those events at once.
   void ProcessEvents(DriverEvents& events) override;
+  bool IsPortOpen() override { return port_.IsOpen(); }
 
   std::string link_path() const { return port_.link_path(); }
 

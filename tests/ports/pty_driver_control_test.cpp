@@ -122,6 +122,22 @@ TEST_F(PtyDriver, ConfiguringThePortItselfYieldsAllItsEventsInTheNextDelivery) {
             (std::vector<std::string>{"open", "baud 115200", "line 2 0 8", "close"}));
 }
 
+TEST_F(PtyDriver, AProgramThatOpenedThePortWhileTheOwnerConfiguredItIsStillSeen) {
+  int program = open(Link().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(program, 0);
+  {
+    int error = 0;
+    auto own = platform::SerialPort::Open(Link(), &error);
+    ASSERT_TRUE(own) << error;
+  }
+  Recorder ignored(driver_, 1022);
+  driver_.ProcessEvents(ignored);
+  EXPECT_EQ(ignored.log, std::vector<std::string>{"open"});  // the owner's own close is not a last close
+  EXPECT_TRUE(driver_.IsPortOpen());
+  close(program);
+  EXPECT_FALSE(driver_.IsPortOpen());
+}
+
 TEST_F(PtyDriver, OwnerReadingInBlocksGetsEverythingBeforeTheClose) {
   int fd = open(Link().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
