@@ -29,7 +29,7 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   SingleInstanceTest() {
     std::filesystem::create_directories(dir_.File("bin"));
-    std::filesystem::copy_file(std::string(std::getenv("CORVANE_BIN_DIR")) + "/corvane", program_);
+    std::filesystem::copy_file(CORVANE_PROGRAM, program_);
     std::ofstream(dir_.File("bin/ZivAde.ini")) << "[General]\nPorgramName=" << program_name_
                                                << "\nCompanyName=Kestrune\n";
     frame_.showMinimized();
@@ -115,7 +115,7 @@ TEST_F(SingleInstanceTest, WithNewBothRunAndTheNewWindowStartsInTheCorner) {
 }
 
 TEST(ProgramOptions, VersionAndHelpPrintAndExit) {
-  const QString program = QString::fromLocal8Bit(std::getenv("CORVANE_BIN_DIR")) + "/corvane";
+  const QString program = QStringLiteral(CORVANE_PROGRAM);
   struct Case {
     QStringList args;
     int code;
@@ -124,7 +124,7 @@ TEST(ProgramOptions, VersionAndHelpPrintAndExit) {
   for (const auto& c : cases) {
     QProcess process;
     process.start(program, c.args);
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(20000)) << process.errorString().toStdString();
     EXPECT_EQ(process.exitCode(), c.code) << c.args.join(' ').toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().startsWith(c.output)) << c.args.join(' ').toStdString();
   }
