@@ -111,7 +111,7 @@ void Simulator::Dispatch(const std::vector<DeviceNode*>& candidates, std::span<c
   if (!request) return;
   if (auto* discover = std::get_if<DiscoverRequest>(&*request)) {
     for (DeviceNode* node : candidates)
-      if (node->Powered() && !IsExcluded(*discover, node->Device().hwAddress)) Answer(*node, *discover, from);
+      if (node->Powered() && !IsExcluded(*discover, node->Device().hwAddress)) Answer(*node, from);
     return;
   }
   const auto& assign = std::get<AssignRequest>(*request);
@@ -123,7 +123,7 @@ void Simulator::Dispatch(const std::vector<DeviceNode*>& candidates, std::span<c
   }
 }
 
-void Simulator::Answer(DeviceNode& node, const DiscoverRequest&, const sockaddr_in& from) {
+void Simulator::Answer(DeviceNode& node, const sockaddr_in& from) {
   if (dropPercent_ > 0 && static_cast<int>(random_() % kPercent) < dropPercent_) return;
   std::vector<uint8_t> reply = BuildReply(node.Device());
   if (delay_.count() == 0) {

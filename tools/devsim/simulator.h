@@ -49,7 +49,7 @@ class Simulator {
   void OnSharedDiscovery(uint32_t listenAddress, std::span<const uint8_t> datagram, const sockaddr_in& from);
   void Dispatch(const std::vector<DeviceNode*>& candidates, std::span<const uint8_t> datagram,
                 const sockaddr_in& from);
-  void Answer(DeviceNode& node, const DiscoverRequest& request, const sockaddr_in& from);
+  void Answer(DeviceNode& node, const sockaddr_in& from);
   std::string MoveDevice(DeviceNode& node, uint32_t address);
   void ResetDevice(DeviceNode& node, std::optional<uint32_t> address);
   std::string CheckAddress(uint32_t address) const;

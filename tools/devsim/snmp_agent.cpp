@@ -103,8 +103,14 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
     SimDevice scratch = device;
     MibState scratchState = state;
     auto mib = BuildMib(root_, scratch, scratchState, uptime);
-    Answer answer = Serve(type, std::move(request), mib);
+    Answer answer = Serve(type, request, mib);
     reply = Encode(context, requestId, answer);
+    if (!reply) {
+      // The answer does not fit a message: tooBig, with the request's own
+      // variables, which did fit.
+      answer = {kSnmpTooBig, 0, std::move(request)};
+      reply = Encode(context, requestId, answer);
+    }
     if (isSet && answer.errorStatus == kSnmpNoError) {
       device = scratch;
       state = scratchState;

@@ -28,6 +28,7 @@ struct MibValue {
 
 // SNMPv1 error-status values.
 inline constexpr int kSnmpNoError = 0;
+inline constexpr int kSnmpTooBig = 1;
 inline constexpr int kSnmpNoSuchName = 2;
 inline constexpr int kSnmpBadValue = 3;
 

@@ -77,6 +77,13 @@ TEST_F(DevsimNetSnmp, GetReadsTheSystemGroupAndTheVendorVariables) {
   EXPECT_NE(missing.out.find("noSuchName"), std::string::npos) << missing.out;
   ToolRun wrong = Snmp("snmpget", "not-the-community", Oid(kSys, "5.0"));
   EXPECT_NE(wrong.out.find("Timeout"), std::string::npos) << "a wrong community gets no answer: " << wrong.out;
+
+  // Twelve copies of a 120-byte name do not fit one message.
+  ASSERT_EQ(Snmp("snmpset", "private", Oid(kSys, "5.0") + " s " + std::string(120, 'n')).status, 0);
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += Oid(kSys, "5.0") + " ";
+  ToolRun tooBig = Snmp("snmpget", "public", twelve);
+  EXPECT_NE(tooBig.out.find("tooBig"), std::string::npos) << tooBig.out;
 }
 
 TEST_F(DevsimNetSnmp, SetNeedsTheWriteCommunityAndAppliesAllOrNothing) {
