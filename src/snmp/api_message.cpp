@@ -153,6 +153,18 @@ smiINT32 SnmpRecvMsg(HSNMP_SESSION session, HSNMP_ENTITY* srcEntity, HSNMP_ENTIT
     return static_cast<smiINT32>(Fail(SNMPAPI_OUTPUT_TRUNCATED, session));
   }
   const smiINT32 request_id = static_cast<Pdu*>(LookupObject(received))->request_id;
+  if (request_id == 0) {
+    // A result of 0 means failure to the caller, who would then never free
+    // what was received. No request of ours carries id 0, so the message is
+    // no answer to anything: drop it.
+    SnmpFreeVbl(static_cast<Pdu*>(LookupObject(received))->vbl);
+    DestroyObject(received);
+    SnmpFreeContext(*context);
+    *context = 0;
+    DestroyObject(source);
+    DestroyObject(destination);
+    return static_cast<smiINT32>(Fail(SNMPAPI_NOOP, session));
+  }
   *srcEntity = source;
   if (dstEntity != nullptr) {
     *dstEntity = destination;

@@ -11,6 +11,7 @@
 // caller's and are released with SnmpFreeDescriptor.
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 class MessageTarget;
@@ -38,7 +39,10 @@ struct smiCNTR64 {
 };
 
 struct smiVALUE {
-  smiUINT32 syntax = 0;
+  // All bytes zero, whichever member is read later: a union's initialiser only
+  // covers its first member.
+  smiVALUE() : syntax(0), value{} { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+  smiUINT32 syntax;
   union {
     smiINT32 sNumber;
     smiUINT32 uNumber;
@@ -46,7 +50,7 @@ struct smiVALUE {
     smiOCTETS string;
     smiOID oid;
     smiBYTE empty;
-  } value{};
+  } value;
 };
 
 using SNMPAPI_STATUS = smiUINT32;

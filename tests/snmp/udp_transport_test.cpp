@@ -141,6 +141,7 @@ TEST_F(UdpTransportTest, BadDatagramsAreRefused) {
       {"longer than the receive buffer: lost", Bytes(1409, 0x30), SNMPAPI_NOOP},
       {"not a message", Hex("01 02 03"), SNMPAPI_OUTPUT_TRUNCATED},
       {"SNMPv2c", Message(Response({}), IntTlv(1)), SNMPAPI_OUTPUT_TRUNCATED},
+      {"request id 0 answers nothing of ours: dropped", ReplyWithId(0), SNMPAPI_NOOP},
   };
   StartAgent("127.0.1.63");
   ASSERT_NE(SendGet(40), 0);
