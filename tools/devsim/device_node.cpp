@@ -2,11 +2,20 @@
 
 #include <sys/socket.h>
 
+#include <cstdio>
+
 #include "net_util.h"
 
 namespace devsim {
 namespace {
 constexpr std::size_t kMaxDatagram = 65536;
+
+void WarnOnce(const std::string& warning) {
+  static bool warned = false;
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "corvane-devsim: %s\n", warning.c_str());
+}
 }
 
 bool ReceiveDatagram(int fd, std::vector<uint8_t>& buffer, sockaddr_in& from) {
@@ -52,7 +61,13 @@ std::string DeviceNode::PowerOn() {
   poweredAt_ = EventLoop::Clock::now();
   std::string error;
   discoverySocket_ = OpenDatagram(portNumbers_.discovery, onDiscovery_, error);
-  if (discoverySocket_ >= 0 && onSnmp_) snmpSocket_ = OpenDatagram(portNumbers_.snmp, onSnmp_, error);
+  if (discoverySocket_ >= 0 && onSnmp_) {
+    // Without its agent a device still discovers and serves its ports: port
+    // 161 needs root, and the demo must run without.
+    std::string snmpError;
+    snmpSocket_ = OpenDatagram(portNumbers_.snmp, onSnmp_, snmpError);
+    if (snmpSocket_ < 0) WarnOnce("SNMP agent off: " + snmpError + " (port 161 needs root; see --snmp-port)");
+  }
   for (auto& port : ports_) {
     if (!error.empty()) break;
     error = port->Open(device_.address);
