@@ -56,8 +56,12 @@ uint32_t Simulator::BroadcastOf(const SimDevice& device) const { return device.a
 // only receive; every answer leaves from the answering device's own socket.
 void Simulator::RefreshListeners() {
   std::map<uint32_t, bool> wanted;
-  for (auto& node : nodes_)
-    if (node->Device().mask != kLimitedBroadcast) wanted[BroadcastOf(node->Device())] = true;
+  for (auto& node : nodes_) {
+    uint32_t broadcast = BroadcastOf(node->Device());
+    // A device with a short mask must not make the simulator listen beyond
+    // loopback outside a netlab.
+    if (node->Device().mask != kLimitedBroadcast && CheckAddress(broadcast).empty()) wanted[broadcast] = true;
+  }
   if (options_.privateNetwork) {
     wanted[kLimitedBroadcast] = true;
     wanted[kMulticastGroup] = true;
