@@ -51,7 +51,7 @@ SNMPAPI_STATUS SnmpStartup(smiUINT32* nMajorVersion, smiUINT32* nMinorVersion, s
   ReleaseOtherRecords(record);
   for (smiUINT32 handle = 1; handle < kHandleSlots; ++handle) {
     Slot& slot = HandleTable()[handle];
-    if (slot.pid == getpid()) DestroyObject(handle);
+    if (slot.pid == CurrentProcess()) DestroyObject(handle);
     slot = Slot{};
   }
   return 1;
@@ -87,7 +87,7 @@ HSNMP_SESSION SnmpOpen(HWND hWnd, smiUINT32 wMsg) {
   if (session == nullptr) return Fail(SNMPAPI_ALLOC_ERROR);
   session->window = hWnd;
   session->message = wMsg;
-  session->pid = getpid();
+  session->pid = CurrentProcess();
   const HSNMP_SESSION handle = StoreObject(std::unique_ptr<Object>(session), 0);
   if (handle == 0) return 0;
   session->last_error = SNMPAPI_SUCCESS;

@@ -1,7 +1,6 @@
 #include "snmp/ber_decoder.h"
 
 #include <cstring>
-#include <vector>
 
 #include "snmp/objects.h"
 
@@ -13,7 +12,6 @@ constexpr uint8_t kBase128More = 0x80;
 constexpr size_t kEndOfContents = 2;       // the bytes 00 00
 constexpr size_t kMaxInt32Bytes = 4;
 constexpr size_t kMaxInt64Bytes = 8;
-constexpr size_t kInitialOidRoom = 64;
 constexpr uint32_t kOidFirstFactor = 40;
 }  // namespace
 
@@ -136,43 +134,29 @@ bool BerDecoder::ReadOidContent(smiOID* oid) {
   const uint8_t* bytes = nullptr;
   size_t count = 0;
   if (!PrimitiveContent(&bytes, &count)) return false;
-  // Sub-identifiers go to a local array first (64 entries, doubled when full),
-  // then into an exactly-sized allocation.
-  uint32_t local[kInitialOidRoom];
-  std::vector<uint32_t> grown;
-  uint32_t* subids = local;
-  size_t room = kInitialOidRoom;
+  *oid = smiOID{};
+  if (count == 0) return true;
+  if (bytes[count - 1] & kBase128More) return Fail(SNMPAPI_OUTPUT_TRUNCATED);
+  // Each byte without the continuation bit ends a sub-identifier; the first
+  // one holds two. Counting first gives an exactly-sized array.
+  size_t subids = 1;
+  for (size_t i = 0; i < count; ++i) subids += (bytes[i] & kBase128More) == 0;
+  oid->ptr = NewArray<smiUINT32>(subids);
+  if (oid->ptr == nullptr) return Fail(SNMPAPI_ALLOC_ERROR);
   size_t used = 0;
-  auto append = [&](uint32_t subid) {
-    if (used == room) {
-      grown.assign(subids, subids + used);
-      room *= 2;
-      grown.resize(room);
-      subids = grown.data();
-    }
-    subids[used++] = subid;
-  };
   uint32_t subid = 0;
-  bool first = true;
   for (size_t i = 0; i < count; ++i) {
     subid = (subid << 7) | (bytes[i] & 0x7F);
     if (bytes[i] & kBase128More) continue;
-    if (first) {
+    if (used == 0) {
       const uint32_t arc = subid < kOidFirstFactor ? 0 : subid < 2 * kOidFirstFactor ? 1 : 2;
-      append(arc);
-      append(subid - arc * kOidFirstFactor);
-      first = false;
+      oid->ptr[used++] = arc;
+      oid->ptr[used++] = subid - arc * kOidFirstFactor;
     } else {
-      append(subid);
+      oid->ptr[used++] = subid;
     }
     subid = 0;
   }
-  if (count > 0 && (bytes[count - 1] & kBase128More)) return Fail(SNMPAPI_OUTPUT_TRUNCATED);
-  *oid = smiOID{};
-  if (used == 0) return true;
-  oid->ptr = NewArray<smiUINT32>(used);
-  if (oid->ptr == nullptr) return Fail(SNMPAPI_ALLOC_ERROR);
-  std::memcpy(oid->ptr, subids, used * sizeof(uint32_t));
   oid->len = static_cast<smiUINT32>(used);
   return true;
 }

@@ -56,7 +56,7 @@ class BerDecoder {
   const uint8_t* pos_;
   const uint8_t* end_;        // end of the current element (or of its enclosing one)
   bool indefinite_ = false;   // the current element's length form
-  Frame stack_[kCodecStackDepth] = {};
+  Frame stack_[kCodecStackDepth];  // entries below depth_ are set
   size_t depth_ = 0;
   smiUINT32 error_ = 0;
 };

@@ -44,7 +44,7 @@ class BerEncoder {
 
   uint8_t* start_;
   uint8_t* pos_;
-  const uint8_t* ends_[kCodecStackDepth] = {};
+  const uint8_t* ends_[kCodecStackDepth];  // entries below depth_ are set
   size_t depth_ = 0;
   smiUINT32 error_ = 0;
 };

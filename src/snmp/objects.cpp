@@ -1,5 +1,6 @@
 #include "snmp/objects.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +15,24 @@ namespace {
 
 std::array<Slot, kHandleSlots> g_slots;
 std::array<ProcessRecord, kProcessRecords> g_records;
+
+// The caller's process id, read once: getpid() is a system call and handle
+// lookups ask for it on every slot they look at. A forked child reads it anew.
+pid_t g_self = 0;
+
+}  // namespace
+
+pid_t CurrentProcess() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { g_self = getpid(); });
+    g_self = getpid();
+    return true;
+  }();
+  (void)registered;
+  return g_self;
+}
+
+namespace {
 
 template <class T>
 T* CheckKind(smiUINT32 handle, smiUINT32 kind, HSNMP_SESSION report_session) {
@@ -48,12 +67,12 @@ std::unique_lock<std::recursive_mutex> LockLibrary() {
 }
 
 bool ProcessRunning(pid_t pid) {
-  if (pid == getpid()) return true;
+  if (pid == CurrentProcess()) return true;
   return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 ProcessRecord* CallerRecord() {
-  const pid_t self = getpid();
+  const pid_t self = CurrentProcess();
   for (ProcessRecord& record : g_records) {
     if (record.pid == self) return &record;
   }
@@ -68,8 +87,9 @@ ProcessRecord* ClaimRecord() {
     record = ProcessRecord{};
     record.receive_buffer.ptr = NewArray<smiBYTE>(SNMP_MAX_MESSAGE);
     if (record.receive_buffer.ptr == nullptr) return nullptr;
+    std::memset(record.receive_buffer.ptr, 0, SNMP_MAX_MESSAGE);
     record.receive_buffer.len = SNMP_MAX_MESSAGE;
-    record.pid = getpid();
+    record.pid = CurrentProcess();
     return &record;
   }
   return nullptr;
@@ -93,7 +113,7 @@ smiUINT32 StoreObject(std::unique_ptr<Object> object, smiUINT32 owner_session) {
     // process and is not ours to free.
     object->owner = object->kind == kKindSession ? handle : owner_session;
     slot.object = object.release();
-    slot.pid = getpid();
+    slot.pid = CurrentProcess();
     return handle;
   }
   RecordError(SNMPAPI_ALLOC_ERROR);

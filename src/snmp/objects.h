@@ -126,6 +126,8 @@ ProcessRecord* CallerRecord();
 ProcessRecord* ClaimRecord();
 void ReleaseOtherRecords(const ProcessRecord* keep);
 bool ProcessRunning(pid_t pid);
+// getpid(), without a system call each time.
+pid_t CurrentProcess();
 
 // Handle table. A new object is stored and its handle returned; 0 when no slot is
 // free (the process's last error then holds SNMPAPI_ALLOC_ERROR).
@@ -158,10 +160,11 @@ inline smiUINT32 Fail(smiUINT32 code, smiUINT32 handle = 0) {
   return 0;
 }
 
-// Allocation that never throws: null when memory is short.
+// Allocation that never throws: null when memory is short. The elements are
+// not initialised: every caller fills them at once.
 template <class T>
 T* NewArray(size_t count) {
-  return new (std::nothrow) T[count]();
+  return new (std::nothrow) T[count];
 }
 
 // Descriptor storage shared by the codec and the varbind copies.
