@@ -29,4 +29,26 @@ int DatagramReceive(const DatagramFamily& family, Session& session, Entity& sour
                     smiOCTETS& buffer);
 int DatagramListen(const DatagramFamily& family, Session& session, smiUINT32 state);
 
+// The operation table of a datagram family; only the address texts differ.
+template <const DatagramFamily& Family>
+constexpr TransportOps DatagramTransportOps(int (*str_to_address)(const char*, Entity&),
+                                            int (*address_to_str)(const Entity&, smiUINT32, char*)) {
+  return TransportOps{
+      [] { return static_cast<int>(SNMPAPI_SUCCESS); },  // no socket library to start
+      [] { return static_cast<int>(SNMPAPI_SUCCESS); },
+      [](Session& session) { return DatagramOpen(Family, session); },
+      DatagramClose,
+      [](Session& session, const Entity& destination, const smiOCTETS& message) {
+        return DatagramSend(Family, session, destination, message);
+      },
+      [](Session& session, Entity& source, Entity& destination, smiOCTETS& buffer) {
+        return DatagramReceive(Family, session, source, destination, buffer);
+      },
+      [](Session& session, smiUINT32 state) { return DatagramListen(Family, session, state); },
+      str_to_address,
+      address_to_str,
+      nullptr,
+  };
+}
+
 }  // namespace snmp

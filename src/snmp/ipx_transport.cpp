@@ -50,17 +50,6 @@ void Sender(const sockaddr_storage& storage, Entity& entity) {
 
 const DatagramFamily kIpx{AF_IPX, kIpxProtocol, kTransportIpx, &Session::ipx_open, LocalAddress, AgentAddress, Sender};
 
-int Startup() { return SNMPAPI_SUCCESS; }
-int Cleanup() { return SNMPAPI_SUCCESS; }
-int Open(Session& session) { return DatagramOpen(kIpx, session); }
-int Send(Session& session, const Entity& destination, const smiOCTETS& message) {
-  return DatagramSend(kIpx, session, destination, message);
-}
-int Receive(Session& session, Entity& source, Entity& destination, smiOCTETS& buffer) {
-  return DatagramReceive(kIpx, session, source, destination, buffer);
-}
-int Listen(Session& session, smiUINT32 state) { return DatagramListen(kIpx, session, state); }
-
 int StrToAddress(const char* text, Entity& entity) {
   entity.transport = kTransportIpx;
   return ParseIpxAddress(text, entity.ipx) ? SNMPAPI_SUCCESS : SNMPAPI_ENTITY_UNKNOWN;
@@ -71,7 +60,7 @@ int AddressToStr(const Entity& entity, smiUINT32 size, char* buffer) {
   return FormatIpxAddress(entity.ipx, buffer) ? SNMPAPI_SUCCESS : SNMPAPI_ENTITY_UNKNOWN;
 }
 
-const TransportOps kOps{Startup, Cleanup, Open, DatagramClose, Send, Receive, Listen, StrToAddress, AddressToStr, nullptr};
+const TransportOps kOps = DatagramTransportOps<kIpx>(StrToAddress, AddressToStr);
 
 }  // namespace
 

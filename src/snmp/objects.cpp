@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "snmp/serial_link_port.h"
 #include "snmp/transport.h"
@@ -190,25 +191,21 @@ void FreeValue(smiVALUE& value) {
   }
 }
 
-bool CopyOid(const smiOID& from, smiOID& to) {
-  to = smiOID{};
+// A descriptor ({len, ptr}) with a copy of the source's elements.
+template <class Descriptor>
+static bool CopyDescriptor(const Descriptor& from, Descriptor& to) {
+  using Element = std::remove_pointer_t<decltype(from.ptr)>;
+  to = Descriptor{};
   if (from.len == 0 || from.ptr == nullptr) return true;
-  to.ptr = NewArray<smiUINT32>(from.len);
+  to.ptr = NewArray<Element>(from.len);
   if (to.ptr == nullptr) return false;
-  std::memcpy(to.ptr, from.ptr, from.len * sizeof(smiUINT32));
+  std::memcpy(to.ptr, from.ptr, from.len * sizeof(Element));
   to.len = from.len;
   return true;
 }
 
-bool CopyOctets(const smiOCTETS& from, smiOCTETS& to) {
-  to = smiOCTETS{};
-  if (from.len == 0 || from.ptr == nullptr) return true;
-  to.ptr = NewArray<smiBYTE>(from.len);
-  if (to.ptr == nullptr) return false;
-  std::memcpy(to.ptr, from.ptr, from.len);
-  to.len = from.len;
-  return true;
-}
+bool CopyOid(const smiOID& from, smiOID& to) { return CopyDescriptor(from, to); }
+bool CopyOctets(const smiOCTETS& from, smiOCTETS& to) { return CopyDescriptor(from, to); }
 
 // The bytes behind an octet value: its length counts bits for BITS.
 static smiOCTETS OctetStorage(const smiVALUE& value) {

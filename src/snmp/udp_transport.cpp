@@ -37,17 +37,6 @@ void Sender(const sockaddr_storage& storage, Entity& entity) {
 
 const DatagramFamily kUdp{AF_INET, IPPROTO_UDP, kTransportUdp, &Session::udp_open, LocalAddress, AgentAddress, Sender};
 
-int Startup() { return SNMPAPI_SUCCESS; }
-int Cleanup() { return SNMPAPI_SUCCESS; }
-int Open(Session& session) { return DatagramOpen(kUdp, session); }
-int Send(Session& session, const Entity& destination, const smiOCTETS& message) {
-  return DatagramSend(kUdp, session, destination, message);
-}
-int Receive(Session& session, Entity& source, Entity& destination, smiOCTETS& buffer) {
-  return DatagramReceive(kUdp, session, source, destination, buffer);
-}
-int Listen(Session& session, smiUINT32 state) { return DatagramListen(kUdp, session, state); }
-
 int StrToAddress(const char* text, Entity& entity) {
   entity.transport = kTransportUdp;
   in_addr address{};
@@ -74,7 +63,7 @@ int AddressToStr(const Entity& entity, smiUINT32 size, char* buffer) {
   return unset ? SNMPAPI_ENTITY_UNKNOWN : SNMPAPI_SUCCESS;
 }
 
-const TransportOps kOps{Startup, Cleanup, Open, DatagramClose, Send, Receive, Listen, StrToAddress, AddressToStr, nullptr};
+const TransportOps kOps = DatagramTransportOps<kUdp>(StrToAddress, AddressToStr);
 
 }  // namespace
 
