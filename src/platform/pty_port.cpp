@@ -292,14 +292,39 @@ std::deque<PtyEvent> PtyPort::TakeEvents() {
 }
 
 size_t PtyPort::Write(const uint8_t* data, size_t count) {
-  std::lock_guard lock(mutex_);
   if (!created() || count == 0) return 0;
-  const bool paced = strict_ && line_.baud > 0;
-  size_t allowed = paced ? pacer_.Take(count, line_.baud, BaudPacer::Clock::now()) : count;
+  bool paced = false;
+  size_t allowed = count;
+  {
+    std::lock_guard lock(mutex_);
+    paced = strict_ && line_.baud > 0;
+    if (paced) allowed = pacer_.Take(count, line_.baud, BaudPacer::Clock::now());
+  }
   if (allowed == 0) return 0;
-  ssize_t n = write(master_fd_, data, allowed);
-  size_t written = n > 0 ? static_cast<size_t>(n) : 0;
-  if (paced) pacer_.Refund(allowed - written);
+  // The pty holds only a few kilobytes for the program. When it is full, wait a
+  // little for the program to read rather than report a short write at once:
+  // a caller pauses long after a short write. The watcher does not need the
+  // lock for that while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+  size_t written = 0;
+  while (written < allowed) {
+    ssize_t n = write(master_fd_, data + written, allowed - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{master_fd_, POLLOUT, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    if (!(p.revents & POLLOUT)) break;
+  }
+  if (paced) {
+    std::lock_guard lock(mutex_);
+    pacer_.Refund(allowed - written);
+  }
   return written;
 }
 

@@ -41,6 +41,8 @@ class PtyPort {
   static constexpr size_t kReadBufferLimit = 64 * 1024;
   // How often the termios is compared while a program has the port open.
   static constexpr int kLinePollMs = 50;
+  // How long Write() waits for room when the program is slow to read.
+  static constexpr int kWriteWaitMs = 50;
 
   PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message);
   ~PtyPort();
@@ -57,7 +59,8 @@ class PtyPort {
   std::string slave_path() const { return slave_path_; }
 
   // Hands bytes to the program; returns how many the pty took (with strict
-  // baud, no more than the line rate allows).
+  // baud, no more than the line rate allows). Waits up to kWriteWaitMs for
+  // the program to make room.
   size_t Write(const uint8_t* data, size_t count);
   // Takes bytes the program wrote; returns how many.
   size_t Read(uint8_t* buffer, size_t count);

@@ -117,12 +117,8 @@ TEST(PtyPort, NoEventsWhileDisabled) {
 
 TEST(PtyPort, EveryByteValueAndALargeBlockTravelBothWays) {
   PortFixture f;
-  int fd = f.OpenLink();
+  int fd = f.OpenLinkRaw();
   ASSERT_GE(fd, 0);
-  termios tio{};
-  ASSERT_EQ(tcgetattr(fd, &tio), 0);
-  cfmakeraw(&tio);
-  ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
 
   // Every byte value, then a block well past the port's read buffer.
   std::vector<uint8_t> sent = Pattern(256 + 300 * 1024);
@@ -253,13 +249,8 @@ TEST(PtyPort, ManyCreatesAndDeletesLeaveNothingBehind) {
 
 TEST(PtyPort, StrictBaudDeliversNoFasterThanTheLineInOrder) {
   PortFixture f;
-  int fd = f.OpenLink();
+  int fd = f.OpenLinkRaw(B57600);  // 5760 bytes a second, 576 in a burst
   ASSERT_GE(fd, 0);
-  termios tio{};
-  ASSERT_EQ(tcgetattr(fd, &tio), 0);
-  cfmakeraw(&tio);
-  cfsetspeed(&tio, B57600);  // 5760 bytes a second, 576 in a burst
-  ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
   f.WaitFor([](const auto& got) { return HasKind(got, Kind::LineChanged); });
   f.port.SetStrictBaud(true);
 

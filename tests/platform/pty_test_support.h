@@ -3,6 +3,7 @@
 // a queue target whose events the test waits for.
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +57,16 @@ class PortFixture {
   // Opens the port as a program would.
   int OpenLink(int flags = O_RDWR | O_NOCTTY) const {
     return open((dir.path + "/COM1").c_str(), flags | O_CLOEXEC);
+  }
+
+  // Opens the port in raw mode, at `speed` unless it is B0. Returns the fd or -1.
+  int OpenLinkRaw(speed_t speed = B0) const {
+    int fd = OpenLink();
+    termios tio{};
+    if (fd < 0 || tcgetattr(fd, &tio) != 0) return -1;
+    cfmakeraw(&tio);
+    if (speed != B0) cfsetspeed(&tio, speed);
+    return tcsetattr(fd, TCSANOW, &tio) == 0 ? fd : -1;
   }
 
   TempDir dir;
