@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
@@ -92,7 +93,12 @@ void PleaseWaitDialog::Show(QWidget* parent, QWidget* centre_on) {
   if (visible_ || forwarding_) return;
   visible_ = true;
   if (!parent_) parent_ = main_window_;
-  if (parent_) parent_->setEnabled(false);
+  if (parent_) {
+    parent_->setEnabled(false);
+    // Kept above its parent by the window manager although it is no Qt child.
+    winId();
+    if (QWindow* parent_window = parent_->window()->windowHandle()) windowHandle()->setTransientParent(parent_window);
+  }
   if (QWidget* anchor = centre_on_ ? centre_on_.data() : parent_.data())
     move(anchor->frameGeometry().center() - QPoint(width() / 2, height() / 2));
   show();

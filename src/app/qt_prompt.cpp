@@ -55,7 +55,16 @@ QMessageBox* MakeBox(const std::string& text, const std::string& title, platform
   return box;
 }
 
-QString Filter(const platform::FileDialogRequest& request) { return QString::fromStdString(request.filter); }
+using FileDialog = QString (*)(QWidget*, const QString&, const QString&, const QString&, QString*,
+                               QFileDialog::Options);
+
+std::optional<std::string> AskFileName(FileDialog dialog, const platform::FileDialogRequest& request) {
+  QString name = dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
+                        QString::fromStdString(request.initial_path), QString::fromStdString(request.filter), nullptr,
+                        QFileDialog::Options());
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
 
 }  // namespace
 
@@ -90,21 +99,11 @@ void QtPrompt::Notify(const std::string& text, const std::string& title, platfor
 }
 
 std::optional<std::string> QtPrompt::OpenFileName(const platform::FileDialogRequest& request) {
-  return OnUiThread<std::optional<std::string>>([&]() -> std::optional<std::string> {
-    QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(request.title),
-                                                QString::fromStdString(request.initial_path), Filter(request));
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-  });
+  return OnUiThread<std::optional<std::string>>([&] { return AskFileName(&QFileDialog::getOpenFileName, request); });
 }
 
 std::optional<std::string> QtPrompt::SaveFileName(const platform::FileDialogRequest& request) {
-  return OnUiThread<std::optional<std::string>>([&]() -> std::optional<std::string> {
-    QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(request.title),
-                                                QString::fromStdString(request.initial_path), Filter(request));
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-  });
+  return OnUiThread<std::optional<std::string>>([&] { return AskFileName(&QFileDialog::getSaveFileName, request); });
 }
 
 }  // namespace app
