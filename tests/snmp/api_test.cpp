@@ -2,8 +2,13 @@
 // lists, OIDs, entities and contexts.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <memory>
+
+#include "snmp/objects.h"
 #include "snmp_test_support.h"
 
 using namespace snmp_test;
@@ -39,6 +44,30 @@ TEST_F(ApiTest, SixtyThreeObjectsAtMost) {
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ALLOC_ERROR);
   EXPECT_EQ(SnmpFreeVbl(lists[10]), 1u);
   EXPECT_EQ(SnmpCreatePdu(session_, 0, 0, 0, 0, 0), lists[10]) << "the freed slot is taken again";
+}
+
+// A process id that no longer runs: a child that has exited and been reaped.
+pid_t GoneProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(ApiTest, SlotsOfAProcessThatIsGoneAreDropped) {
+  const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+  snmp::Slot& slot = snmp::HandleTable()[vbl];
+  // The object belonged to the other process; the table drops it unfreed.
+  std::unique_ptr<snmp::Object> orphan(slot.object);
+  slot.pid = GoneProcess();
+  EXPECT_EQ(SnmpCountVbl(vbl), 0u);
+  EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ENTITY_INVALID);
+  EXPECT_EQ(slot.pid, 0) << "emptied on lookup";
+
+  const HSNMP_VBL next = SnmpCreateVbl(session_, nullptr, nullptr);
+  snmp::HandleTable()[next].pid = GoneProcess();
+  std::unique_ptr<snmp::Object> second(snmp::HandleTable()[next].object);
+  EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), next) << "a slot of a gone process is taken again";
 }
 
 TEST_F(ApiTest, StartupAgainEmptiesTheTable) {
