@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "snmp/release.h"
 #include "snmp/winsnmp.h"
 
 namespace {
@@ -31,12 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       smiVALUE value{};
       if (SnmpGetVb(vbl, i, &name, &value) == 0) abort();
       SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-      SnmpFreeDescriptor(value.syntax, value.syntax == SNMP_SYNTAX_OID ? static_cast<void*>(&value.value.oid)
-                                                                       : static_cast<void*>(&value.value.string));
+      snmp::FreeValueDescriptor(value);
     }
-    SnmpFreeVbl(vbl);
-    SnmpFreePdu(pdu);
-    SnmpFreeContext(context);
+    snmp::FreeReceived(0, 0, context, pdu);
   } else if (context != 0 || pdu != 0) {
     abort();  // a failed decode hands out nothing
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "snmp/objects.h"
+#include "snmp/release.h"
 #include "snmp/winsnmp.h"
 
 namespace {
@@ -52,13 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HSNMP_CONTEXT context = 0;
   HSNMP_PDU pdu = 0;
   if (SnmpRecvMsg(peer.session, &source, &destination, &context, &pdu) != 0) {
-    HSNMP_VBL vbl = 0;
-    SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl);
-    SnmpFreeVbl(vbl);
-    SnmpFreePdu(pdu);
-    SnmpFreeContext(context);
-    SnmpFreeEntity(source);
-    SnmpFreeEntity(destination);
+    snmp::FreeReceived(source, destination, context, pdu);
   } else if (source != 0 || context != 0 || pdu != 0) {
     abort();
   }

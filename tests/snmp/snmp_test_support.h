@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "snmp/release.h"
 #include "snmp/winsnmp.h"
 
 namespace snmp_test {
@@ -148,8 +149,7 @@ class SnmpFixture : public ::testing::Test {
 
   ~SnmpFixture() override {
     for (smiVALUE& value : kept_) {
-      SnmpFreeDescriptor(value.syntax, value.syntax == SNMP_SYNTAX_OID ? static_cast<void*>(&value.value.oid)
-                                                                       : static_cast<void*>(&value.value.string));
+      snmp::FreeValueDescriptor(value);
     }
   }
 

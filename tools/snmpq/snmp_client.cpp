@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "snmp/release.h"
 #include "value_text.h"
 
 namespace snmpq {
@@ -27,20 +28,8 @@ void ReadVarBinds(HSNMP_PDU pdu, Answer& answer) {
     answer.lines.push_back(VarBindText(name, value));
     answer.names.push_back(OidText(name));
     SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-    SnmpFreeDescriptor(value.syntax, value.syntax == SNMP_SYNTAX_OID ? static_cast<void*>(&value.value.oid)
-                                                                     : static_cast<void*>(&value.value.string));
+    snmp::FreeValueDescriptor(value);
   }
-}
-
-// Frees one received message's objects.
-void Release(HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context, HSNMP_PDU pdu) {
-  HSNMP_VBL vbl = 0;
-  SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl);
-  SnmpFreeVbl(vbl);
-  SnmpFreePdu(pdu);
-  SnmpFreeContext(context);
-  SnmpFreeEntity(source);
-  SnmpFreeEntity(destination);
 }
 
 }  // namespace
@@ -117,7 +106,7 @@ Answer Client::Request(smiINT pdu_type, const std::string& community, const std:
           ReadVarBinds(got, answer);
           answer.outcome = Answer::Outcome::kAnswered;
         }
-        Release(source, destination, got_context, got);
+        snmp::FreeReceived(source, destination, got_context, got);
       }
     }
     if (answer.outcome == Answer::Outcome::kTimeout && attempt < retries) answer.outcome = Answer::Outcome::kFailed;
@@ -149,7 +138,7 @@ bool Client::Listen(uint32_t count, const std::function<void(const std::vector<s
       for (const std::string& line : trap.lines) lines.push_back("  " + line);
       show(lines);
       ++shown;
-      Release(source, destination, context, pdu);
+      snmp::FreeReceived(source, destination, context, pdu);
     }
   }
   return true;

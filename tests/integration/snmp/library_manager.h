@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/message_target.h"
+#include "snmp/release.h"
 #include "snmp/winsnmp.h"
 
 namespace snmp_integration {
@@ -78,13 +79,7 @@ class LibraryManager {
       HSNMP_PDU pdu = 0;
       if (SnmpRecvMsg(session_, &source, &destination, &context, &pdu) != 0) {
         Read(source, context, pdu, reply);
-        HSNMP_VBL vbl = 0;
-        SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl);
-        SnmpFreeVbl(vbl);
-        SnmpFreePdu(pdu);
-        SnmpFreeContext(context);
-        SnmpFreeEntity(source);
-        SnmpFreeEntity(destination);
+        snmp::FreeReceived(source, destination, context, pdu);
         return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
