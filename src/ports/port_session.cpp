@@ -88,6 +88,8 @@ void PortSession::ApplyInitialLineSettings() {
   }
   control_->ProcessEvents(*this);
   configuring_ = false;
+  // A program that opened the port while it was being configured is served now.
+  if (control_->IsPortOpen()) OpenChanged(true);
 }
 
 int PortSession::DeleteDriverPort() {

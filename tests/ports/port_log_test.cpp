@@ -1,0 +1,51 @@
+// The port log: its switch, the pending text and the exact line formats.
+
+#include <gtest/gtest.h>
+
+#include "ports/port_log.h"
+
+namespace ports {
+namespace {
+
+TEST(PortLog, CollectsOnlyWhileOnAndEveryLineStartsWithALineBreak) {
+  PortLog log;
+  log.Add("ignored");
+  EXPECT_EQ(log.TakePending(), "");
+  std::vector<std::string> seen;
+  log.SetObserver([&](const std::string& line) { seen.push_back(line); });
+  log.SetLogging(true);
+  log.Add(RingLine());
+  log.Add(DcbProcessedLine());
+  EXPECT_EQ(log.TakePending(), "\r\nRing event occurred\r\nDCB structure processed.");
+  EXPECT_EQ(log.TakePending(), "");
+  EXPECT_EQ(log.last_line(), "DCB structure processed.");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Ring event occurred", "DCB structure processed."}));
+}
+
+TEST(PortLog, LineFormats) {
+  const uint8_t command[] = {0xFF, 0xFD, 0x2C};
+  const std::pair<std::string, std::string> cases[] = {
+      {PortOpenedLine("COM7"), "*** Virtual port (COM7) opened ***"},
+      {PortClosedLine("COM7"), "*** Virtual port (COM7) closed ***\r\n"},
+      {GotBytesLine(128), "Got 128 byte(s) from remote device"},
+      {PortReceivedLine(5), "Port received 5 byte(s)."},
+      {TelnetCommandLine(command, 3), "Received Telnet command from server:\r\n\t0xFF 0xFD 0x2C "},
+      {BaudRateLine(9600), "Baudrate  modified (9600)"},
+      {LineControlLine({1, 4, 7}), "Line control changed:\r\n   StopBits: 1 Parity: 4 WrdLen: 7"},
+      {FlowControlLine({0x01, 0x43, 2048, -1}),
+       "Flow control params changed:\r\n   Hand: 0x00000001 Repl: 0x00000043 XON lim:0x00000800 "
+       "XOFF lim: 0xFFFFFFFF"},
+      {SpecialCharsLine({0x04, 0, 0, 0, 0x11, 0x13}),
+       "Special characters set:\r\n   EOF: 0x00000004 ERR: 0x00000000 BRK: 0x00000000 EVN: "
+       "0x00000000 XON: 0x00000011 XOFF 0x00000013"},
+      {TimeoutsLine({1, 2, 3, 4, 0xFFFFFFFF}),
+       "Serial timeouts modified:\r\n   RdInt: 0x00000001 RdMul: 0x00000002 RdCon: 0x00000003 "
+       "WrMul: 0x00000004 WrCon: 0xFFFFFFFF"},
+      {RtsLine(true), "RTS line set (On)"},
+      {DtrLine(false), "DTR line set (Off)"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace ports
