@@ -86,6 +86,14 @@ std::unique_ptr<RegistryNode> LoadFile(const std::string& path) {
   return std::make_unique<RegistryNode>();
 }
 
+// Key names go unescaped into the "[...]" lines: a control character in one
+// would break the file's line structure, so such keys are refused.
+bool IsWritableKeyPath(const std::string& key) {
+  for (unsigned char c : key)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 }  // namespace
 
 Registry::Registry(std::string path) : path_(std::move(path)) {
@@ -169,6 +177,7 @@ std::vector<RegValue> Registry::EnumValues(const std::string& key) {
 }
 
 bool Registry::CreateKey(const std::string& key) {
+  if (!IsWritableKeyPath(key)) return false;
   std::lock_guard guard(mutex_);
   return Write([&](RegistryNode& root) {
     if (root.Find(key)) return false;
@@ -178,6 +187,7 @@ bool Registry::CreateKey(const std::string& key) {
 }
 
 bool Registry::SetValue(const std::string& key, const RegValue& value) {
+  if (!IsWritableKeyPath(key)) return false;
   std::lock_guard guard(mutex_);
   return Write([&](RegistryNode& root) {
     RegistryNode& node = root.FindOrCreate(key);

@@ -65,8 +65,9 @@ class Registry {
   // Values of `key` in creation order; empty when it does not exist.
   std::vector<RegValue> EnumValues(const std::string& key);
 
-  // Writers create missing keys on the way and return false only when the
-  // settings file could not be written (the change stays in effect in memory).
+  // Writers create missing keys on the way and return false when the settings
+  // file could not be written (the change stays in effect in memory) or when a
+  // key name holds a control character (nothing is changed).
   bool CreateKey(const std::string& key);
   bool SetValue(const std::string& key, const RegValue& value);
   bool SetDword(const std::string& key, const std::string& name, uint32_t value);

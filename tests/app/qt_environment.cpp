@@ -15,7 +15,7 @@ class QtEnvironment : public ::testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "app_tests";
+  char name_[16] = "corvane-tests";
   char* argv_[2] = {name_, nullptr};
   QApplication* app_ = nullptr;
 };

@@ -12,15 +12,8 @@
 
 namespace {
 
-int argc = 1;
-char name[] = "frame_tests";
-char* argv[] = {name, nullptr};
-
 class MainFrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
   CMainFrame frame_{"Corvane - Kestrune", "Corvane"};
 };
 

@@ -85,6 +85,15 @@ TEST_F(RegistryTest, AwkwardNamesAndTextsRoundTripThroughTheFile) {
   EXPECT_EQ(reread.EnumSubkeys(std::string(kApp) + "\\Views"), (std::vector<std::string>{"\"quoted\" key", "TCP/IP"}));
 }
 
+TEST_F(RegistryTest, KeyNamesWithControlCharactersAreRefused) {
+  Registry reg(file_);
+  EXPECT_FALSE(reg.SetDword(std::string(kApp) + "\\Views\\two\nlines", "Type", 6));
+  EXPECT_FALSE(reg.CreateKey(std::string(kApp) + "\\tab\there"));
+  EXPECT_TRUE(reg.SetDword(std::string(kApp) + "\\Views\\fine", "Type", 6));
+  EXPECT_NE(ParseRegistryText(*ReadWholeFile(file_)), nullptr);
+  EXPECT_EQ(Registry(file_).EnumSubkeys(std::string(kApp) + "\\Views"), std::vector<std::string>{"fine"});
+}
+
 TEST_F(RegistryTest, WrongTypeReadsAsMissing) {
   Registry reg(file_);
   reg.SetString(kApp, "Number", "42");
