@@ -20,9 +20,11 @@ constexpr uint16_t kDiscoveryPort = 4201;
 constexpr std::size_t kDevices = 200;
 constexpr std::size_t kExclusionLimit = 179;  // the most tails a client lists
 
+// The project's shared tools sit beside the checkout.
 std::string NetlabPath() {
-  const char* path = std::getenv("CORVANE_NETLAB");
-  return path ? path : "/work/shared/tools/netlab";
+  if (const char* path = std::getenv("CORVANE_NETLAB")) return path;
+  const char* source = std::getenv("CORVANE_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/../shared/tools/netlab";
 }
 
 // Passes until one brings nothing new; checks that within a pass nobody
@@ -75,10 +77,10 @@ TEST(DevsimNetlab, TwoHundredDevicesHeardOncePerPass) {
     return;
   }
   if (geteuid() != 0) GTEST_SKIP() << "netlab needs root";
-  if (access(NetlabPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no netlab at " << NetlabPath();
+  if (access(NetlabPath().c_str(), R_OK) != 0) GTEST_SKIP() << "no netlab at " << NetlabPath();
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string command = NetlabPath() + " run -n " + std::to_string(kDevices) + " -- " + self +
+  std::string command = "bash " + NetlabPath() + " run -n " + std::to_string(kDevices) + " -- " + self +
                         " --gtest_filter=DevsimNetlab.TwoHundredDevicesHeardOncePerPass";
   int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the netlab failed (see its output)";
