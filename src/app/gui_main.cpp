@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/app_port_table.h"
 #include "app/corvane_app.h"
 #include "app/qt_prompt.h"
 #include "platform/prompt.h"
@@ -14,7 +15,7 @@ int RunGui(int argc, char** argv, const GlobalOptions& options) {
   platform::SetPrompt(&prompt);
   int code = 0;
   {
-    CCorvaneApp corvane(options, std::make_unique<StartupSeams>());
+    CCorvaneApp corvane(options, std::make_unique<PortTableSeams>());
     if (corvane.InitInstance()) code = application.exec();
   }
   platform::SetPrompt(nullptr);

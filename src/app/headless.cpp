@@ -10,10 +10,8 @@
 #include <string>
 
 #include "app/app_environment.h"
+#include "app/app_port_table.h"
 #include "platform/port_dir.h"
-#include "platform/serial_comm.h"
-#include "ports/port_table.h"
-#include "ports/pty_driver_control.h"
 
 namespace app {
 namespace {
@@ -95,22 +93,13 @@ int RunHeadless(const GlobalOptions& options) {
   SetCurrentEnvironment(&env);
 
   const std::string port_dir = platform::ResolvePortDir(headless.port_dir);
-  if (const int error = platform::EnsurePortDir(port_dir); error != 0) {
+  int error = 0;
+  auto table = MakePortTable(env, port_dir, headless.log ? PortLogObserver(PrintLogLine) : nullptr, &error);
+  if (!table) {
     std::fprintf(stderr, "corvane: cannot use the port directory %s: %s\n", port_dir.c_str(),
                  std::strerror(error));
     return kExitFailure;
   }
-
-  ports::PortTableSetup setup;
-  setup.make_driver = [port_dir](platform::MessageTarget& owner) {
-    return std::make_unique<ports::PtyDriverControl>(port_dir, owner);
-  };
-  setup.port_dir = port_dir;
-  setup.profile = env.profile.get();
-  setup.serial_comm = platform::HardwareSerialPorts();
-  if (headless.log) setup.log_observer = PrintLogLine;
-
-  auto table = std::make_unique<ports::PortTable>(std::move(setup));
   table->RestoreAll();
   int served = 0;
   for (int n = ports::kFirstComNumber; n <= ports::kLastComNumber; ++n) {
