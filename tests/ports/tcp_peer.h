@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_socket.h"
+
 namespace ports::testing {
 
 class TcpPeer {
@@ -31,18 +33,7 @@ class TcpPeer {
     listener_ = -1;
   }
   void Listen(uint16_t port) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = test_support::ListenOnLoopback(port, 4, &port_);
   }
   void ListenAgain() { Listen(port_); }
 

@@ -16,22 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_socket.h"
+
 class EchoServer {
  public:
   // Listens on the given loopback port (0: any free one).
   explicit EchoServer(uint16_t port = 0) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 64);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = test_support::ListenOnLoopback(port, 64, &port_);
     acceptor_ = std::thread(&EchoServer::Accept, this);
   }
   ~EchoServer() {
