@@ -5,12 +5,15 @@
 #include "app/app_port_table.h"
 #include "app/corvane_app.h"
 #include "app/qt_prompt.h"
+#include "app/stop_signals.h"
 #include "platform/prompt.h"
 
 namespace app {
 
 int RunGui(int argc, char** argv, const GlobalOptions& options) {
+  BlockStopSignals();
   QApplication application(argc, argv);
+  StopSignalQuitter quit_on_signal;
   QtPrompt prompt;
   platform::SetPrompt(&prompt);
   int code = 0;
