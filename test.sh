@@ -9,15 +9,34 @@ scripts/build.sh build
 scripts/build.sh build-asan -DCORVANE_SANITIZE=ON
 
 status=0
+passed=0
+failed=0
+# Runs ctest in one build directory and adds its counts to the totals.
+run_ctest() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j 2 "$@" 2>&1 | tee "$dir/ctest.log" || status=1
+  local summary total bad
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -1)
+  if [[ -z $summary ]]; then
+    status=1
+    return
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+}
+
 echo "== tests (normal build)"
-ctest --test-dir build --output-on-failure -j 2 --timeout 600 || status=1
+run_ctest build --timeout 600
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j 2 --timeout 900 -LE no-sanitizer || status=1
+  run_ctest build-asan --timeout 900 -LE no-sanitizer
 
 for extra in scripts/test.d/*.sh; do
   [[ -e $extra ]] || continue
   echo "== $extra"
-  bash "$extra" || status=1
+  if bash "$extra"; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 done
+echo "tests: $passed passed, $failed failed"
 exit $status
