@@ -12,12 +12,12 @@ devices=${2:-200}
 passes=${3:-20}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 sim="$root/$build/bin/corvane-devsim"
-netlab=${CORVANE_NETLAB:-/work/shared/tools/netlab}
+netlab=${CORVANE_NETLAB:-$root/../shared/tools/netlab}
 [[ -x $sim ]] || { echo "no $sim: build the corvane-devsim target first" >&2; exit 2; }
 [[ $(id -u) == 0 ]] || { echo "needs root (netlab)" >&2; exit 2; }
 
 export DEVSIM="$sim" DEVICES="$devices" PASSES="$passes"
-"$netlab" run -n "$devices" -- bash -c '
+bash "$netlab" run -n "$devices" -- bash -c '
   set -euo pipefail
   ip netns exec "$NETLAB_LAN_NS" "$DEVSIM" --devices "$DEVICES" --first-address 10.77.0.10 --no-stdin >/dev/null &
   sim=$!
