@@ -210,13 +210,18 @@ void PortSession::OnDataArrived(intptr_t value, intptr_t connection) {
 }
 
 int PortSession::Deliver(const uint8_t* data, size_t count) {
+  // Without strict baud the driver waits for the program to make room itself:
+  // after an attempt that took bytes, a pause would only leave the program
+  // idle with nothing to read. With strict baud the pause lets the line rate
+  // pass the next bytes.
+  const bool paced = (target_.flags & kPortFlagStrictBaud) != 0;
   int refused = 0;
   size_t done = 0;
   while (done < count) {
     const int32_t taken = control_->WriteData(data + done, static_cast<int32_t>(count - done));
     done += static_cast<size_t>(std::max(taken, 0));
     if (taken <= 0 && ++refused == kDeliveryAttempts) return kDeliveryFailed;
-    if (done < count) std::this_thread::sleep_for(kDeliveryPause);
+    if (done < count && (taken <= 0 || paced)) std::this_thread::sleep_for(kDeliveryPause);
   }
   return kSessionOk;
 }
