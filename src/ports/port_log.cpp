@@ -75,8 +75,12 @@ void PortLog::Add(const std::string& line) {
   {
     std::lock_guard lock(mutex_);
     last_line_ = line;
-    pending_ += kLogLineBreak;
-    pending_ += line;
+    // An observer consumes the lines itself; collecting them as well would
+    // grow without bound, as nobody takes the pending text then.
+    if (!observer_) {
+      pending_ += kLogLineBreak;
+      pending_ += line;
+    }
   }
   if (observer_) observer_(line);
 }

@@ -33,7 +33,8 @@ std::string DcbProcessedLine();
 
 class PortLog {
  public:
-  // Called with each line as it is added (headless runs print them).
+  // Called with each line as it is added (headless runs print them); the
+  // lines then go to the observer only, not to the pending text.
   using Observer = std::function<void(const std::string& line)>;
 
   void SetLogging(bool on) { logging_ = on; }

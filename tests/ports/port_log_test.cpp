@@ -11,15 +11,24 @@ TEST(PortLog, CollectsOnlyWhileOnAndEveryLineStartsWithALineBreak) {
   PortLog log;
   log.Add("ignored");
   EXPECT_EQ(log.TakePending(), "");
-  std::vector<std::string> seen;
-  log.SetObserver([&](const std::string& line) { seen.push_back(line); });
   log.SetLogging(true);
   log.Add(RingLine());
   log.Add(DcbProcessedLine());
   EXPECT_EQ(log.TakePending(), "\r\nRing event occurred\r\nDCB structure processed.");
   EXPECT_EQ(log.TakePending(), "");
   EXPECT_EQ(log.last_line(), "DCB structure processed.");
+}
+
+TEST(PortLog, AnObserverTakesTheLinesInsteadOfThePendingText) {
+  PortLog log;
+  std::vector<std::string> seen;
+  log.SetObserver([&](const std::string& line) { seen.push_back(line); });
+  log.SetLogging(true);
+  log.Add(RingLine());
+  log.Add(DcbProcessedLine());
   EXPECT_EQ(seen, (std::vector<std::string>{"Ring event occurred", "DCB structure processed."}));
+  EXPECT_EQ(log.TakePending(), "") << "nobody takes the pending text of an observed log: it must not grow";
+  EXPECT_EQ(log.last_line(), "DCB structure processed.");
 }
 
 TEST(PortLog, LineFormats) {
