@@ -27,6 +27,9 @@ namespace {
 // attempts, and give up after this many attempts that delivered nothing.
 constexpr auto kDeliveryPause = std::chrono::milliseconds(100);
 constexpr int kDeliveryAttempts = 100;
+// While a send waits for room in the connection and nothing arrives, how often
+// the send is tried again.
+constexpr auto kSendRetry = std::chrono::milliseconds(2);
 
 // The line settings a new port starts with.
 constexpr uint32_t kInitialBaud = 115200;
@@ -190,7 +193,14 @@ void PortSession::OnDataArrived(intptr_t value, intptr_t connection) {
     CommunicationError(worker_->error());
     return;
   }
+  HandOnReceived();
+}
+
+void PortSession::HandOnReceived() {
+  // The block may already have been handed on while a send waited for room;
+  // the message that announced it then finds the buffer empty or refilled.
   const int32_t pending = receive_.pending;
+  if (pending <= 0) return;
   status_.rx_count += pending;
   Log(GotBytesLine(pending));
   const uint8_t* block = receive_.data.data();
@@ -256,10 +266,20 @@ void PortSession::DataWritten(int32_t count) {
 size_t PortSession::Send(const uint8_t* data, size_t count) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t sent = ::send(socket_, data + done, count - done, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) break;
-    done += static_cast<size_t>(sent);
+    const ssize_t sent = ::send(socket_, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A server that echoes stops reading while its own sends to us wait. Hand
+      // on what the worker receives so that both directions keep moving; try
+      // the send again when the next block arrives or after a short wait.
+      HandOnReceived();
+      receive_.WaitFilled(kSendRetry);
+    } else if (sent < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
   }
   return done;
 }

@@ -71,8 +71,11 @@ class PortSession final : public DriverEvents, private TelnetSink {
   void CommunicationError(uint32_t code);
   void ApplyInitialLineSettings();
   int Deliver(const uint8_t* data, size_t count);
-  // Sends all bytes unless the connection fails (errno set); returns how many were sent.
+  // Sends all bytes unless the connection fails (errno set); returns how many
+  // were sent. Received bytes are handed on while it waits for room.
   size_t Send(const uint8_t* data, size_t count);
+  // Hands the worker's received block (if any) to the program and frees the buffer.
+  void HandOnReceived();
   void SendControl(const std::vector<uint8_t>& message);
   void Log(const std::string& line) { status_.log.Add(line); }
   void ResetBuffers();

@@ -25,6 +25,19 @@ void ReceiveBuffer::Release() {
   freed.notify_all();
 }
 
+void ReceiveBuffer::Fill(int32_t count) {
+  {
+    std::lock_guard lock(mutex);
+    pending = count;
+  }
+  filled.notify_all();
+}
+
+bool ReceiveBuffer::WaitFilled(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex);
+  return filled.wait_for(lock, limit, [this] { return pending != 0; });
+}
+
 ReceiveWorker::ReceiveWorker(int socket, intptr_t connection, ReceiveBuffer& buffer,
                              platform::MessageTarget& session)
     : socket_(socket), connection_(connection), buffer_(buffer), session_(session),
@@ -59,7 +72,7 @@ void ReceiveWorker::Run() {
       return;
     }
     if (stop_) return;
-    buffer_.pending = static_cast<int32_t>(received);
+    buffer_.Fill(static_cast<int32_t>(received));
     session_.Post(kDataArrivedMessage, static_cast<uintptr_t>(received), connection_);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,14 @@ struct ReceiveBuffer {
   std::atomic<int32_t> pending{0};  // bytes waiting in data; 0 = free
   std::mutex mutex;
   std::condition_variable freed;
+  std::condition_variable filled;
 
   // Called by the session when it has handed the bytes on.
   void Release();
+  // Called by the worker when it has put bytes in.
+  void Fill(int32_t count);
+  // Waits until bytes are pending, at most `limit`. True when they are.
+  bool WaitFilled(std::chrono::milliseconds limit);
 };
 
 class ReceiveWorker {
