@@ -216,6 +216,21 @@ TEST_F(VirtualPortTest, ChurnLeavesNothingBehind) {
   EXPECT_EQ(CountEntries(port_dir_), 0u);
 }
 
+// More than the connection's buffers hold in both directions: the echoing
+// server stops reading while its own sends wait, and the port must keep taking
+// what it sends while its own send waits for room.
+TEST_F(VirtualPortTest, LongStreamWithBothDirectionsFullKeepsFlowing) {
+  constexpr int kSize = 24 << 20;
+  EchoServer server;
+  Create(kPort, server.port_text());
+  int status = -1;
+  const std::string output = Client({"stream", std::to_string(kSize), PathOf(kPort)}, &status);
+  EXPECT_EQ(status, 0) << output;
+  ASSERT_TRUE(WaitFor([&] { return Closed(kPort); }));
+  EXPECT_EQ(Status(kPort).rx_count, kSize);
+  EXPECT_EQ(Status(kPort).tx_count, kSize);
+}
+
 TEST_F(VirtualPortTest, ThirtyTwoPortsStreamAtOnce) {
   constexpr int kPorts = 32;
   constexpr int kSize = 1 << 20;
