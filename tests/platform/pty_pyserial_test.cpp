@@ -23,12 +23,13 @@ using namespace std::chrono_literals;
 constexpr char kPython[] = "/usr/bin/python3";
 
 constexpr char kProgram[] = R"(
-import sys, serial
+import sys, time, serial
 link = sys.argv[1]
 s = serial.Serial(link, 9600, stopbits=2, rtscts=True, timeout=5)
 s.write(bytes(range(256)))
 print("echo", s.read(256) == bytes(range(256)))
 s.close()
+time.sleep(0.2)  # a reopen within the watcher's latency would count as the same session
 try:
     serial.Serial(link, 9600, stopbits=2, rtscts=True, bytesize=7, timeout=1)
     print("seven bits accepted")
