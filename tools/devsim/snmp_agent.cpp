@@ -108,10 +108,10 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
     if (!reply) {
       // The answer does not fit a message: tooBig, with the request's own
       // variables, which did fit.
-      answer = {kSnmpTooBig, 0, std::move(request)};
+      answer = {SNMP_ERROR_TOOBIG, 0, std::move(request)};
       reply = Encode(context, requestId, answer);
     }
-    if (isSet && answer.errorStatus == kSnmpNoError) {
+    if (isSet && answer.errorStatus == SNMP_ERROR_NOERROR) {
       device = scratch;
       state = scratchState;
     }
@@ -127,7 +127,7 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
 }
 
 SnmpAgent::Answer SnmpAgent::Serve(int type, std::vector<Binding> request, std::map<Oid, MibVariable>& mib) {
-  Answer answer{kSnmpNoError, 0, request};
+  Answer answer{SNMP_ERROR_NOERROR, 0, request};
   auto fail = [&](int status, std::size_t index) {
     answer = {status, static_cast<int>(index + 1), std::move(request)};
     return answer;
@@ -136,19 +136,19 @@ SnmpAgent::Answer SnmpAgent::Serve(int type, std::vector<Binding> request, std::
     Binding& out = answer.bindings[i];
     if (type == SNMP_PDU_GETNEXT) {
       auto next = mib.upper_bound(request[i].name);
-      if (next == mib.end()) return fail(kSnmpNoSuchName, i);
+      if (next == mib.end()) return fail(SNMP_ERROR_NOSUCHNAME, i);
       out = {next->first, next->second.value};
       continue;
     }
     auto it = mib.find(request[i].name);
     // SNMPv1 reports a variable that cannot be written as noSuchName.
-    if (it == mib.end() || (type == SNMP_PDU_SET && !it->second.set)) return fail(kSnmpNoSuchName, i);
+    if (it == mib.end() || (type == SNMP_PDU_SET && !it->second.set)) return fail(SNMP_ERROR_NOSUCHNAME, i);
     if (type == SNMP_PDU_GET) out.value = it->second.value;
   }
   if (type != SNMP_PDU_SET) return answer;
   for (std::size_t i = 0; i < request.size(); ++i) {
     int status = mib.at(request[i].name).set(request[i].value);
-    if (status != kSnmpNoError) return fail(status, i);
+    if (status != SNMP_ERROR_NOERROR) return fail(status, i);
   }
   return answer;
 }

@@ -5,12 +5,6 @@
 namespace devsim {
 namespace {
 
-constexpr uint32_t kSyntaxInteger = 0x02;
-constexpr uint32_t kSyntaxOctets = 0x04;
-constexpr uint32_t kSyntaxOid = 0x06;
-constexpr uint32_t kSyntaxIpAddress = 0x40;
-constexpr uint32_t kSyntaxTimeTicks = 0x43;
-
 const Oid kSystemGroup = {1, 3, 6, 1, 2, 1, 1};
 constexpr int32_t kSysServices = 72;  // application and end-to-end layers
 constexpr int32_t kStatusGood = 1;
@@ -22,31 +16,31 @@ Oid Under(const Oid& base, std::initializer_list<uint32_t> suffix) {
   return oid;
 }
 
-MibValue Integer(int32_t n) { return {kSyntaxInteger, n, {}, {}}; }
-MibValue Octets(const std::string& text) { return {kSyntaxOctets, 0, text, {}}; }
+MibValue Integer(int32_t n) { return {SNMP_SYNTAX_INT, n, {}, {}}; }
+MibValue Octets(const std::string& text) { return {SNMP_SYNTAX_OCTETS, 0, text, {}}; }
 
 MibValue IpAddress(uint32_t address) {
   std::string bytes;
   for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(address >> shift);
-  return {kSyntaxIpAddress, 0, bytes, {}};
+  return {SNMP_SYNTAX_IPADDR, 0, bytes, {}};
 }
 
 // Setters check the syntax and store; the value's meaning is the device's.
 std::function<int(const MibValue&)> TextSetter(std::string& field, std::size_t max) {
   return [&field, max](const MibValue& v) {
-    if (v.syntax != kSyntaxOctets || v.octets.size() > max) return kSnmpBadValue;
+    if (v.syntax != SNMP_SYNTAX_OCTETS || v.octets.size() > max) return SNMP_ERROR_BADVALUE;
     field = v.octets;
-    return kSnmpNoError;
+    return SNMP_ERROR_NOERROR;
   };
 }
 
 std::function<int(const MibValue&)> AddressSetter(std::function<void(uint32_t)> store) {
   return [store](const MibValue& v) {
-    if (v.syntax != kSyntaxIpAddress || v.octets.size() != 4) return kSnmpBadValue;
+    if (v.syntax != SNMP_SYNTAX_IPADDR || v.octets.size() != 4) return SNMP_ERROR_BADVALUE;
     uint32_t address = 0;
     for (char c : v.octets) address = (address << 8) | static_cast<uint8_t>(c);
     store(address);
-    return kSnmpNoError;
+    return SNMP_ERROR_NOERROR;
   };
 }
 
@@ -74,16 +68,16 @@ std::map<Oid, MibVariable> BuildMib(const Oid& root, SimDevice& d, MibState& sta
     auto [it, added] = state.integers.try_emplace(oid, initial);
     int32_t& value = it->second;
     mib[oid] = {Integer(value), [&value](const MibValue& v) {
-                  if (v.syntax != kSyntaxInteger) return kSnmpBadValue;
+                  if (v.syntax != SNMP_SYNTAX_INT) return SNMP_ERROR_BADVALUE;
                   value = v.integer;
-                  return kSnmpNoError;
+                  return SNMP_ERROR_NOERROR;
                 }};
   };
 
   const Oid& sys = kSystemGroup;
   mib[Under(sys, {1, 0})] = {Octets(d.productType + " " + d.firmware), nullptr};
-  mib[Under(sys, {2, 0})] = {{kSyntaxOid, 0, {}, root}, nullptr};
-  mib[Under(sys, {3, 0})] = {{kSyntaxTimeTicks, static_cast<int32_t>(uptime.count() / 10), {}, {}}, nullptr};
+  mib[Under(sys, {2, 0})] = {{SNMP_SYNTAX_OID, 0, {}, root}, nullptr};
+  mib[Under(sys, {3, 0})] = {{SNMP_SYNTAX_TIMETICKS, static_cast<int32_t>(uptime.count() / 10), {}, {}}, nullptr};
   mib[Under(sys, {4, 0})] = {Octets(d.contact), TextSetter(d.contact, kSystemNameMax)};
   mib[Under(sys, {5, 0})] = {Octets(d.systemName), TextSetter(d.systemName, kSystemNameMax)};
   mib[Under(sys, {6, 0})] = {Octets(d.location), TextSetter(d.location, kLocationMax)};
@@ -99,10 +93,10 @@ std::map<Oid, MibVariable> BuildMib(const Oid& root, SimDevice& d, MibState& sta
     SimPort& port = d.ports[p - 1];
     mib[Under(root, {1, 15, 2, 1, 2, p})] = {Octets(port.name), TextSetter(port.name, kPortNameMax)};
     mib[Under(root, {1, 15, 2, 1, 3, p})] = {Integer(port.state), [&port](const MibValue& v) {
-                                               if (v.syntax != kSyntaxInteger || v.integer < 0 || v.integer > 255)
-                                                 return kSnmpBadValue;
+                                               if (v.syntax != SNMP_SYNTAX_INT || v.integer < 0 || v.integer > 255)
+                                                 return SNMP_ERROR_BADVALUE;
                                                port.state = static_cast<uint8_t>(v.integer);
-                                               return kSnmpNoError;
+                                               return SNMP_ERROR_NOERROR;
                                              }};
     mib[Under(root, {6, 2, 3, 2, 1, 15, p})] = {Octets(port.printerId), nullptr};
     mib[Under(root, {6, 2, 3, 2, 1, 16, p})] = {Octets(port.secondText), nullptr};
@@ -112,9 +106,9 @@ std::map<Oid, MibVariable> BuildMib(const Oid& root, SimDevice& d, MibState& sta
   // reset.
   mib[Under(root, {2, 1, 0})] = {Integer(kStatusGood), nullptr};
   mib[Under(root, {2, 2, 0})] = {Integer(kNoCommand), [&state](const MibValue& v) {
-                                   if (v.syntax != kSyntaxInteger) return kSnmpBadValue;
+                                   if (v.syntax != SNMP_SYNTAX_INT) return SNMP_ERROR_BADVALUE;
                                    if (v.integer == kResetCommand) state.resetRequested = true;
-                                   return kSnmpNoError;
+                                   return SNMP_ERROR_NOERROR;
                                  }};
   stored(Under(root, {2, 3, 0}), kNoCommand);
   stored(Under(root, {2, 4, 0}), kNoCommand);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device.h"
+#include "snmp/winsnmp.h"  // syntax and error-status numbers
 
 namespace devsim {
 
@@ -25,12 +26,6 @@ struct MibValue {
   std::string octets;   // OCTET STRING, and IpAddress as 4 bytes
   Oid oid;
 };
-
-// SNMPv1 error-status values.
-inline constexpr int kSnmpNoError = 0;
-inline constexpr int kSnmpTooBig = 1;
-inline constexpr int kSnmpNoSuchName = 2;
-inline constexpr int kSnmpBadValue = 3;
 
 struct MibVariable {
   MibValue value;
