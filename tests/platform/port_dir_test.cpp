@@ -41,8 +41,8 @@ TEST(PortDir, CommandLineThenEnvironmentThenRuntimeDirThenTmp) {
 }
 
 TEST(PortDir, MadePrivateAndASymlinkIsRefused) {
-  pty_test::TempDir dir;
-  const std::string ports = dir.path + "/a/b";
+  TempDir dir;
+  const std::string ports = dir.path() + "/a/b";
   ASSERT_EQ(platform::EnsurePortDir(ports), 0);
   struct stat st {};
   ASSERT_EQ(stat(ports.c_str(), &st), 0);
@@ -52,7 +52,7 @@ TEST(PortDir, MadePrivateAndASymlinkIsRefused) {
   ASSERT_EQ(stat(ports.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  const std::string link = dir.path + "/link";
+  const std::string link = dir.path() + "/link";
   ASSERT_EQ(symlink(ports.c_str(), link.c_str()), 0);
   EXPECT_EQ(platform::EnsurePortDir(link), ENOTDIR);
 }
@@ -60,7 +60,7 @@ TEST(PortDir, MadePrivateAndASymlinkIsRefused) {
 TEST(PortDir, ResetRemovesLinksWhoseOwnerIsGoneAndKeepsLiveOnes) {
   pty_test::PortFixture live;  // COM1, held by a live port
   ASSERT_EQ(live.created, 0);
-  const std::string& dir = live.dir.path;
+  const std::string& dir = live.dir.path();
   // COM5: a pty that no longer exists. COM6: the number was handed to another
   // pty since (here the live one), but nobody holds COM6's lock.
   ASSERT_EQ(symlink("/dev/pts/99999", (dir + "/COM5").c_str()), 0);
@@ -75,15 +75,15 @@ TEST(PortDir, ResetRemovesLinksWhoseOwnerIsGoneAndKeepsLiveOnes) {
 }
 
 TEST(PortDir, AStaleLinkIsReplacedWhenThePortIsMadeAgain) {
-  pty_test::TempDir dir;
-  ASSERT_EQ(platform::EnsurePortDir(dir.path), 0);
-  ASSERT_EQ(symlink("/dev/pts/99999", (dir.path + "/COM3").c_str()), 0);
+  TempDir dir;
+  ASSERT_EQ(platform::EnsurePortDir(dir.path()), 0);
+  ASSERT_EQ(symlink("/dev/pts/99999", (dir.path() + "/COM3").c_str()), 0);
   int error = 0;
-  auto link = platform::PortLink::Make(dir.path, "COM3", "/dev/ptmx", &error);
+  auto link = platform::PortLink::Make(dir.path(), "COM3", "/dev/ptmx", &error);
   ASSERT_TRUE(link) << error;
-  EXPECT_EQ(std::filesystem::read_symlink(dir.path + "/COM3"), "/dev/ptmx");
+  EXPECT_EQ(std::filesystem::read_symlink(dir.path() + "/COM3"), "/dev/ptmx");
   link.reset();
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path + "/COM3")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() + "/COM3")));
 }
 
 }  // namespace

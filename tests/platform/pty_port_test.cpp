@@ -64,7 +64,7 @@ TEST(PtyPort, LinkReachesAPrivateSlaveInAPrivateDirectory) {
   struct stat st {};
   ASSERT_EQ(stat(f.port.slave_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(stat(f.dir.path.c_str(), &st), 0);
+  ASSERT_EQ(stat(f.dir.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -222,18 +222,18 @@ TEST(PtyPort, DeletingAPortInUseHangsUpTheProgramAndRemovesTheLink) {
 TEST(PtyPort, ASecondPortOfTheSameNameIsRefused) {
   PortFixture f;
   ASSERT_EQ(f.created, 0);
-  platform::PtyPort other(f.dir.path, f.target, pty_test::kEventMessage);
+  platform::PtyPort other(f.dir.path(), f.target, pty_test::kEventMessage);
   EXPECT_EQ(other.Create("COM1"), EEXIST);
   EXPECT_EQ(other.Create("COM2"), 0);
 }
 
 TEST(PtyPort, ManyCreatesAndDeletesLeaveNothingBehind) {
-  pty_test::TempDir dir;
+  TempDir dir;
   platform::QueueTarget target;
   const int fds_before = CountEntries("/proc/self/fd");
   const int threads_before = CountEntries("/proc/self/task");
   for (int i = 0; i < 300; ++i) {
-    platform::PtyPort port(dir.path, target, pty_test::kEventMessage);
+    platform::PtyPort port(dir.path(), target, pty_test::kEventMessage);
     ASSERT_EQ(port.Create("COM" + std::to_string(i % 7 + 1)), 0) << "cycle " << i;
     port.SetEventsEnabled(true);
     if (i % 50 == 0) {
@@ -244,7 +244,7 @@ TEST(PtyPort, ManyCreatesAndDeletesLeaveNothingBehind) {
   }
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds_before);
   EXPECT_EQ(CountEntries("/proc/self/task"), threads_before);
-  EXPECT_EQ(CountEntries(dir.path), 0);
+  EXPECT_EQ(CountEntries(dir.path()), 0);
 }
 
 TEST(PtyPort, StrictBaudDeliversNoFasterThanTheLineInOrder) {

@@ -59,7 +59,7 @@ TEST(PtyPyserial, ConfiguresEchoesEveryByteAndSeesSevenBitsRefused) {
   if (!HavePyserial()) GTEST_SKIP() << "python3-serial is not installed";
   pty_test::PortFixture f;
   ASSERT_EQ(f.created, 0);
-  const std::string out = f.dir.path + "/out.txt";
+  const std::string out = f.dir.path() + "/out.txt";
   pid_t pid = Spawn(f.port.link_path(), out);
   ASSERT_GT(pid, 0);
 

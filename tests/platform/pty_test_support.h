@@ -15,19 +15,11 @@
 
 #include "platform/message_target.h"
 #include "platform/pty_port.h"
+#include "temp_dir.h"
 
 namespace pty_test {
 
 inline constexpr uint32_t kEventMessage = 0x0440;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = std::filesystem::temp_directory_path() / "corvane-pty-XXXXXX";
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 // A created, event-enabled port COM1 in a fresh directory.
 class PortFixture {
@@ -56,7 +48,7 @@ class PortFixture {
   }
   // Opens the port as a program would.
   int OpenLink(int flags = O_RDWR | O_NOCTTY) const {
-    return open((dir.path + "/COM1").c_str(), flags | O_CLOEXEC);
+    return open((dir.path() + "/COM1").c_str(), flags | O_CLOEXEC);
   }
 
   // Opens the port in raw mode, at `speed` unless it is B0. Returns the fd or -1.
@@ -71,7 +63,7 @@ class PortFixture {
 
   TempDir dir;
   platform::QueueTarget target;
-  platform::PtyPort port{dir.path, target, kEventMessage};
+  platform::PtyPort port{dir.path(), target, kEventMessage};
   int created = -1;
 };
 

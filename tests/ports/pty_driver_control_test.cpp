@@ -62,7 +62,7 @@ class PtyDriver : public ::testing::Test {
     driver_.EventsEnabled(true);
   }
   void TearDown() override { EXPECT_TRUE(driver_.DeletePort()); }
-  std::string Link() const { return dir_.path + "/COM4"; }
+  std::string Link() const { return dir_.path() + "/COM4"; }
   // Delivers events until the log has `count` lines or 3 s pass.
   void DeliverUntil(Recorder& recorder, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + 3s;
@@ -72,9 +72,9 @@ class PtyDriver : public ::testing::Test {
     }
   }
 
-  pty_test::TempDir dir_;
+  TempDir dir_;
   platform::QueueTarget target_;
-  ports::PtyDriverControl driver_{dir_.path, target_};
+  ports::PtyDriverControl driver_{dir_.path(), target_};
 };
 
 struct FlowCase {
@@ -174,9 +174,9 @@ TEST_F(PtyDriver, AnOwnerThatReadsNothingIsToldOncePerDelivery) {
 }
 
 TEST_F(PtyDriver, ResetRemovesLinksLeftByEarlierRuns) {
-  ASSERT_EQ(symlink("/dev/pts/99999", (dir_.path + "/COM9").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/pts/99999", (dir_.path() + "/COM9").c_str()), 0);
   EXPECT_TRUE(driver_.ResetDriver());
-  EXPECT_FALSE(std::filesystem::is_symlink(dir_.path + "/COM9"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir_.path() + "/COM9"));
   EXPECT_TRUE(std::filesystem::is_symlink(Link()));
 }
 
