@@ -15,7 +15,7 @@ struct AppSettings {
   uint32_t set_timeout = 500;       // Timeouts\SetTimeout, hundredths of a second
   uint32_t reset_timeout = 40;      // Timeouts\ResetTimeout, seconds
   uint32_t snmp_retry = 3;          // Timeouts\SnmpRetry
-  uint32_t broadcast = 3000;        // Timeouts\Broadcast, hundredths of a second
+  uint32_t broadcast = 3000;        // Timeouts\Broadcast, milliseconds to wait for further replies
   uint32_t max_broadcast = 10;      // Timeouts\MaxBroadcast
   uint32_t warning_mask = 0x23E1;   // General\Icons\Warning
   uint32_t error_mask = 0x30000;    // General\Icons\Error

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -92,6 +93,12 @@ bool IsWritableKeyPath(const std::string& key) {
   for (unsigned char c : key)
     if (c < 0x20 || c == 0x7f) return false;
   return true;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const auto& part : parts) key = JoinKeyPath(key, part);
+  return key;
 }
 
 }  // namespace
@@ -250,6 +257,39 @@ bool Registry::DeleteKey(const std::string& key) {
     }
     return parent->children.erase(FoldCase(leaf)) > 0;
   });
+}
+
+bool Registry::MoveKey(const std::string& from, const std::string& to) {
+  if (!IsWritableKeyPath(to)) return false;
+  auto from_parts = SplitKeyPath(from);
+  auto to_parts = SplitKeyPath(to);
+  if (from_parts.empty() || to_parts.empty()) return false;
+  const bool to_inside_from =
+      to_parts.size() >= from_parts.size() &&
+      std::equal(from_parts.begin(), from_parts.end(), to_parts.begin(), EqualIgnoringCase);
+  if (to_inside_from && to_parts.size() > from_parts.size()) return false;
+  std::lock_guard guard(mutex_);
+  bool moved = false;
+  const bool written = Write([&](RegistryNode& root) {
+    RegistryNode* source = root.Find(from);
+    if (!source) return false;
+    if (to_inside_from) {  // the same key: only the case of its name changes
+      if (source->name == to_parts.back()) return false;
+      source->name = to_parts.back();
+      return moved = true;
+    }
+    if (root.Find(to)) return false;
+    const std::string from_leaf = from_parts.back();
+    from_parts.pop_back();
+    RegistryNode* old_parent = root.Find(JoinParts(from_parts));
+    auto node = std::move(old_parent->children.at(FoldCase(from_leaf)));
+    old_parent->children.erase(FoldCase(from_leaf));
+    node->name = to_parts.back();
+    to_parts.pop_back();
+    root.FindOrCreate(JoinParts(to_parts)).children.emplace(FoldCase(node->name), std::move(node));
+    return moved = true;
+  });
+  return moved && written;
 }
 
 }  // namespace platform

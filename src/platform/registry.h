@@ -77,6 +77,11 @@ class Registry {
   bool DeleteValue(const std::string& key, const std::string& name);
   // Deletes the key with its whole subtree.
   bool DeleteKey(const std::string& key);
+  // Moves the key with its whole subtree to `to` in one write: the file holds
+  // either the old tree or the new one. Fails, changing nothing, when `from`
+  // does not exist, `to` already exists or lies inside `from`. A move to the
+  // same path in another case renames the key.
+  bool MoveKey(const std::string& from, const std::string& to);
 
  private:
   void RefreshIfChanged();
