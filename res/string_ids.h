@@ -6,6 +6,14 @@
 namespace res {
 
 enum StringId : uint32_t {
+  kIdsPortOffLine = 4216,
+  kIdsPortOnLine = 4217,
+  kIdsPortNoPrinterAttached = 4219,
+  kIdsPortPrinterError = 4220,
+  kIdsPortTonerLow = 4289,
+  kIdsPortPaperOut = 4290,
+  kIdsPortPaperJam = 4291,
+  kIdsPortDoorOpen = 4292,
   kIdsIpAddressIsInvalid = 5003,
   kIdsErrorSendingTheInitializationRequest = 5004,
   kIdsErrorSendingTheDiscoveryRequest = 5005,
