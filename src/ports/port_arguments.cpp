@@ -1,11 +1,10 @@
 #include "ports/port_arguments.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
 
+#include "platform/socket.h"
 #include "ports/port_session.h"
 
 namespace ports {
@@ -21,8 +20,7 @@ bool AllDigits(const std::string& text) {
 }
 
 bool IsDottedIpv4(const std::string& text) {
-  in_addr address{};
-  return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
+  return platform::SocketAddress::ParseIpv4(text, 0).has_value();
 }
 
 bool IsHardwareAddress(const std::string& text) {

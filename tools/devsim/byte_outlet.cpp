@@ -1,6 +1,5 @@
 #include "byte_outlet.h"
 
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,9 +42,9 @@ void ByteOutlet::Flush() {
 
 void ByteOutlet::UpdateInterest() {
   if (fd_ < 0) return;
-  uint32_t events = EPOLLIN;
-  if (!pending_.empty()) events |= EPOLLOUT;
-  if (pending_.size() >= kHighWater) events &= ~static_cast<uint32_t>(EPOLLIN);
+  uint32_t events = platform::kEventIn;
+  if (!pending_.empty()) events |= platform::kEventOut;
+  if (pending_.size() >= kHighWater) events &= ~static_cast<uint32_t>(platform::kEventIn);
   loop_.Modify(fd_, events);
 }
 

@@ -7,19 +7,19 @@
 #include <span>
 #include <vector>
 
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 namespace devsim {
 
 class ByteOutlet {
  public:
-  explicit ByteOutlet(EventLoop& loop) : loop_(loop) {}
-  // fd must already be watched by the loop for EPOLLIN; the outlet adds
-  // EPOLLOUT while bytes wait. onError runs when a write fails.
+  explicit ByteOutlet(platform::EventLoop& loop) : loop_(loop) {}
+  // fd must already be watched by the loop for platform::kEventIn; the outlet
+  // adds platform::kEventOut while bytes wait. onError runs when a write fails.
   void Attach(int fd, std::function<void()> onError);
   void Detach();
   void Write(std::span<const uint8_t> bytes);
-  // Call from the descriptor's handler on EPOLLOUT.
+  // Call from the descriptor's handler on platform::kEventOut.
   void OnWritable();
   std::size_t Waiting() const { return pending_.size(); }
   // Input is paused while this much waits (a client that stops reading).
@@ -29,7 +29,7 @@ class ByteOutlet {
   void Flush();
   void UpdateInterest();
 
-  EventLoop& loop_;
+  platform::EventLoop& loop_;
   int fd_ = -1;
   std::function<void()> onError_;
   std::vector<uint8_t> pending_;

@@ -38,7 +38,7 @@ ControlChannel::~ControlChannel() {
 }
 
 void ControlChannel::WatchStdin() {
-  if (loop_.Watch(STDIN_FILENO, EPOLLIN, [this](uint32_t) { OnReadable(STDIN_FILENO, STDOUT_FILENO); }))
+  if (loop_.Watch(STDIN_FILENO, platform::kEventIn, [this](uint32_t) { OnReadable(STDIN_FILENO, STDOUT_FILENO); }))
     partialLines_[STDIN_FILENO];
 }
 
@@ -53,11 +53,11 @@ std::string ControlChannel::Listen(const std::string& path) {
       listen(listener_, 4) != 0)
     return "control socket " + path + ": " + std::strerror(errno);
   path_ = path;
-  loop_.Watch(listener_, EPOLLIN, [this](uint32_t) {
+  loop_.Watch(listener_, platform::kEventIn, [this](uint32_t) {
     int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     partialLines_[client];
-    loop_.Watch(client, EPOLLIN, [this, client](uint32_t) { OnReadable(client, client); });
+    loop_.Watch(client, platform::kEventIn, [this, client](uint32_t) { OnReadable(client, client); });
   });
   return {};
 }

@@ -6,14 +6,14 @@
 #include <map>
 #include <string>
 
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 namespace devsim {
 
 class ControlChannel {
  public:
   using Executor = std::function<std::string(const std::string& line)>;
-  ControlChannel(EventLoop& loop, Executor execute) : loop_(loop), execute_(std::move(execute)) {}
+  ControlChannel(platform::EventLoop& loop, Executor execute) : loop_(loop), execute_(std::move(execute)) {}
   ~ControlChannel();
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
@@ -26,7 +26,7 @@ class ControlChannel {
   void OnReadable(int fd, int answerFd);
   void Drop(int fd);
 
-  EventLoop& loop_;
+  platform::EventLoop& loop_;
   Executor execute_;
   int listener_ = -1;
   std::string path_;

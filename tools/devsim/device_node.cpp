@@ -27,7 +27,7 @@ bool ReceiveDatagram(int fd, std::vector<uint8_t>& buffer, sockaddr_in& from) {
   return true;
 }
 
-DeviceNode::DeviceNode(EventLoop& loop, SimDevice device, const NodePorts& ports, DatagramHandler onDiscovery,
+DeviceNode::DeviceNode(platform::EventLoop& loop, SimDevice device, const NodePorts& ports, DatagramHandler onDiscovery,
                        DatagramHandler onSnmp)
     : loop_(loop), device_(std::move(device)), portNumbers_(ports), onDiscovery_(std::move(onDiscovery)),
       onSnmp_(std::move(onSnmp)) {
@@ -43,7 +43,7 @@ DeviceNode::~DeviceNode() { PowerOff(); }
 int DeviceNode::OpenDatagram(uint16_t port, DatagramHandler& handler, std::string& error) {
   int fd = OpenUdpSocket(device_.address, port, error);
   if (fd < 0) return -1;
-  loop_.Watch(fd, EPOLLIN, [this, fd, &handler](uint32_t) {
+  loop_.Watch(fd, platform::kEventIn, [this, fd, &handler](uint32_t) {
     std::vector<uint8_t> buffer;
     sockaddr_in from{};
     uint64_t cycle = powerCycles_;
@@ -58,7 +58,7 @@ int DeviceNode::OpenDatagram(uint16_t port, DatagramHandler& handler, std::strin
 std::string DeviceNode::PowerOn() {
   if (powered_) return {};
   powered_ = true;
-  poweredAt_ = EventLoop::Clock::now();
+  poweredAt_ = platform::EventLoop::Clock::now();
   std::string error;
   discoverySocket_ = OpenDatagram(portNumbers_.discovery, onDiscovery_, error);
   if (discoverySocket_ >= 0 && onSnmp_) {

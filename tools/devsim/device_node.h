@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device.h"
-#include "event_loop.h"
+#include "platform/event_loop.h"
 #include "serial_port_node.h"
 
 namespace devsim {
@@ -29,7 +29,7 @@ class DeviceNode {
   // A datagram that reached this device's own discovery or SNMP socket.
   using DatagramHandler = std::function<void(DeviceNode&, std::span<const uint8_t>, const sockaddr_in& from)>;
 
-  DeviceNode(EventLoop& loop, SimDevice device, const NodePorts& ports, DatagramHandler onDiscovery,
+  DeviceNode(platform::EventLoop& loop, SimDevice device, const NodePorts& ports, DatagramHandler onDiscovery,
              DatagramHandler onSnmp);
   ~DeviceNode();
   DeviceNode(const DeviceNode&) = delete;
@@ -40,7 +40,7 @@ class DeviceNode {
   void PowerOff();
   bool Powered() const { return powered_; }
   std::chrono::milliseconds Uptime() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - poweredAt_);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(platform::EventLoop::Clock::now() - poweredAt_);
   }
 
   SimDevice& Device() { return device_; }
@@ -54,13 +54,13 @@ class DeviceNode {
  private:
   int OpenDatagram(uint16_t port, DatagramHandler& handler, std::string& error);
 
-  EventLoop& loop_;
+  platform::EventLoop& loop_;
   SimDevice device_;
   NodePorts portNumbers_;
   DatagramHandler onDiscovery_, onSnmp_;
   bool powered_ = false;
   uint64_t powerCycles_ = 0;
-  EventLoop::Clock::time_point poweredAt_ = EventLoop::Clock::now();
+  platform::EventLoop::Clock::time_point poweredAt_ = platform::EventLoop::Clock::now();
   int discoverySocket_ = -1;
   int snmpSocket_ = -1;
   std::vector<std::unique_ptr<SerialPortNode>> ports_;

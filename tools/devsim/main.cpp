@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
   int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
-  devsim::EventLoop loop;
+  platform::EventLoop loop;
   std::vector<devsim::SimDevice> devices = LoadDevices(args);
   std::size_t count = devices.size();
   devsim::Simulator simulator(loop, args.options, std::move(devices));
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     error = control.Listen(args.controlSocket);
     if (!error.empty()) Fail(error);
   }
-  loop.Watch(signals, EPOLLIN, [&](uint32_t) { loop.Stop(); });
+  loop.Watch(signals, platform::kEventIn, [&](uint32_t) { loop.Stop(); });
   std::printf("ready %zu devices\n", count);
   std::fflush(stdout);
   loop.Run();

@@ -17,7 +17,7 @@ constexpr std::size_t kReadChunk = 4096;
 constexpr uint8_t kPurgeReceiveBuffer = 1;
 }
 
-SerialPortNode::SerialPortNode(EventLoop& loop, uint16_t rawPort, uint16_t rfc2217Port, std::string ptyPath)
+SerialPortNode::SerialPortNode(platform::EventLoop& loop, uint16_t rawPort, uint16_t rfc2217Port, std::string ptyPath)
     : loop_(loop), rawPort_(rawPort), rfc2217Port_(rfc2217Port), ptyPath_(std::move(ptyPath)), toClient_(loop),
       toPty_(loop) {}
 
@@ -52,8 +52,8 @@ std::string SerialPortNode::Listen() {
     CloseFd(rawListener_);
     return error;
   }
-  loop_.Watch(rawListener_, EPOLLIN, [this](uint32_t) { Accept(rawListener_, false); });
-  loop_.Watch(rfc2217Listener_, EPOLLIN, [this](uint32_t) { Accept(rfc2217Listener_, true); });
+  loop_.Watch(rawListener_, platform::kEventIn, [this](uint32_t) { Accept(rawListener_, false); });
+  loop_.Watch(rfc2217Listener_, platform::kEventIn, [this](uint32_t) { Accept(rfc2217Listener_, true); });
   return {};
 }
 
@@ -91,7 +91,7 @@ void SerialPortNode::Accept(int listener, bool rfc2217) {
   client_ = fd;
   clientRfc2217_ = rfc2217;
   connectionBytes_ = 0;
-  loop_.Watch(client_, EPOLLIN, [this](uint32_t events) { OnClientEvent(events); });
+  loop_.Watch(client_, platform::kEventIn, [this](uint32_t events) { OnClientEvent(events); });
   uint64_t connection = ++connectionCount_;
   // A failed write ends the connection later, never inside the parser that
   // is writing.
@@ -114,8 +114,8 @@ void SerialPortNode::Accept(int listener, bool rfc2217) {
 }
 
 void SerialPortNode::OnClientEvent(uint32_t events) {
-  if (events & EPOLLOUT) toClient_.OnWritable();
-  if (client_ < 0 || !(events & (EPOLLIN | EPOLLHUP | EPOLLERR))) return;
+  if (events & platform::kEventOut) toClient_.OnWritable();
+  if (client_ < 0 || !(events & (platform::kEventIn | platform::kEventHangup | platform::kEventError))) return;
   uint8_t buffer[kReadChunk];
   ssize_t n = read(client_, buffer, sizeof buffer);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -185,14 +185,14 @@ std::string SerialPortNode::OpenPty() {
   std::filesystem::remove(ptyPath_, ignored);
   std::filesystem::create_symlink(slaveName, ptyPath_, ignored);
   if (ignored) return "cannot link " + ptyPath_ + ": " + ignored.message();
-  loop_.Watch(ptyMaster_, EPOLLIN, [this](uint32_t events) { OnPtyEvent(events); });
+  loop_.Watch(ptyMaster_, platform::kEventIn, [this](uint32_t events) { OnPtyEvent(events); });
   toPty_.Attach(ptyMaster_, [] {});
   return {};
 }
 
 void SerialPortNode::OnPtyEvent(uint32_t events) {
-  if (events & EPOLLOUT) toPty_.OnWritable();
-  if (!(events & EPOLLIN)) return;
+  if (events & platform::kEventOut) toPty_.OnWritable();
+  if (!(events & platform::kEventIn)) return;
   uint8_t buffer[kReadChunk];
   ssize_t n = read(ptyMaster_, buffer, sizeof buffer);
   if (n > 0) FromSerial(std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));

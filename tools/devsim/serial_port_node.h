@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "byte_outlet.h"
-#include "event_loop.h"
+#include "platform/event_loop.h"
 #include "rfc2217_server.h"
 
 namespace devsim {
@@ -17,7 +17,7 @@ namespace devsim {
 class SerialPortNode {
  public:
   // ptyPath empty: the line echoes what it receives.
-  SerialPortNode(EventLoop& loop, uint16_t rawPort, uint16_t rfc2217Port, std::string ptyPath);
+  SerialPortNode(platform::EventLoop& loop, uint16_t rawPort, uint16_t rfc2217Port, std::string ptyPath);
   ~SerialPortNode();
   SerialPortNode(const SerialPortNode&) = delete;
   SerialPortNode& operator=(const SerialPortNode&) = delete;
@@ -45,7 +45,7 @@ class SerialPortNode {
   std::string OpenPty();
   void OnPtyEvent(uint32_t events);
 
-  EventLoop& loop_;
+  platform::EventLoop& loop_;
   uint16_t rawPort_, rfc2217Port_;
   std::string ptyPath_;
   uint32_t address_ = 0;

@@ -13,7 +13,7 @@ constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;
 constexpr int kPercent = 100;
 }  // namespace
 
-Simulator::Simulator(EventLoop& loop, SimOptions options, std::vector<SimDevice> devices)
+Simulator::Simulator(platform::EventLoop& loop, SimOptions options, std::vector<SimDevice> devices)
     : loop_(loop), options_(std::move(options)), random_(options_.seed) {
   snmp_ = std::make_unique<SnmpAgent>(options_.oidRoot, [this](SimDevice& device, std::optional<uint32_t> address) {
     if (DeviceNode* node = Find(device.name)) ResetDevice(*node, address);
@@ -89,7 +89,7 @@ void Simulator::RefreshListeners() {
       setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
     }
     sharedListeners_[address] = fd;
-    loop_.Watch(fd, EPOLLIN, [this, fd, address](uint32_t) {
+    loop_.Watch(fd, platform::kEventIn, [this, fd, address](uint32_t) {
       std::vector<uint8_t> buffer;
       sockaddr_in from{};
       while (ReceiveDatagram(fd, buffer, from)) OnSharedDiscovery(address, buffer, from);

@@ -15,7 +15,7 @@
 
 #include "device_node.h"
 #include "discovery_codec.h"
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 namespace devsim {
 
@@ -33,7 +33,7 @@ struct SimOptions {
 
 class Simulator {
  public:
-  Simulator(EventLoop& loop, SimOptions options, std::vector<SimDevice> devices);
+  Simulator(platform::EventLoop& loop, SimOptions options, std::vector<SimDevice> devices);
   ~Simulator();
 
   // Checks every address and powers every device on; empty or the error.
@@ -60,7 +60,7 @@ class Simulator {
   std::string CommandList();
   std::string CommandPorts(DeviceNode& node);
 
-  EventLoop& loop_;
+  platform::EventLoop& loop_;
   SimOptions options_;
   std::vector<std::unique_ptr<DeviceNode>> nodes_;
   std::unique_ptr<SnmpAgent> snmp_;

@@ -1,24 +1,38 @@
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
-namespace devsim {
+namespace platform {
 namespace {
 constexpr int kMaxEvents = 256;
+
+static_assert(kEventIn == EPOLLIN && kEventOut == EPOLLOUT && kEventError == EPOLLERR &&
+              kEventHangup == EPOLLHUP);
 
 // An event carries the descriptor and the generation it was watched with, so
 // that an event for a closed descriptor whose number was reused in the same
 // batch is dropped.
 uint64_t Pack(int fd, uint32_t generation) { return (uint64_t{generation} << 32) | static_cast<uint32_t>(fd); }
+
+// The wake-up descriptor's own mark; descriptors are never negative.
+constexpr uint64_t kWakeMark = ~uint64_t{0};
 }  // namespace
 
-EventLoop::EventLoop() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+EventLoop::EventLoop()
+    : epoll_(epoll_create1(EPOLL_CLOEXEC)), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kWakeMark;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+}
 
 EventLoop::~EventLoop() {
   if (epoll_ >= 0) close(epoll_);
+  if (wake_ >= 0) close(wake_);
 }
 
 bool EventLoop::Watch(int fd, uint32_t events, Handler handler) {
@@ -53,6 +67,25 @@ uint64_t EventLoop::After(std::chrono::milliseconds delay, std::function<void()>
 
 void EventLoop::Cancel(uint64_t timer) { timers_.erase(timer); }
 
+void EventLoop::Post(std::function<void()> action) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(action));
+  }
+  const uint64_t one = 1;
+  if (write(wake_, &one, sizeof one) < 0) {
+    // Only a saturated counter fails: the loop is woken anyway.
+  }
+}
+
+void EventLoop::Stop() {
+  stop_requested_ = true;
+  const uint64_t one = 1;
+  if (write(wake_, &one, sizeof one) < 0) {
+    // As in Post.
+  }
+}
+
 int EventLoop::WaitTimeoutMs() const {
   if (dueTimes_.empty()) return -1;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(dueTimes_.begin()->first - Clock::now());
@@ -72,13 +105,29 @@ void EventLoop::RunDueTimers() {
   }
 }
 
+void EventLoop::RunPosted() {
+  uint64_t count = 0;
+  if (read(wake_, &count, sizeof count) < 0) {
+    // Nothing to drain: the counter was read already.
+  }
+  std::vector<std::function<void()>> actions;
+  {
+    std::lock_guard lock(postedMutex_);
+    actions.swap(posted_);
+  }
+  for (auto& action : actions) action();
+}
+
 void EventLoop::Run() {
-  running_ = true;
   std::vector<epoll_event> events(kMaxEvents);
-  while (running_) {
+  while (!stop_requested_) {
     int count = epoll_wait(epoll_, events.data(), kMaxEvents, WaitTimeoutMs());
     if (count < 0 && errno != EINTR) break;
-    for (int i = 0; i < count && running_; ++i) {
+    for (int i = 0; i < count && !stop_requested_; ++i) {
+      if (events[i].data.u64 == kWakeMark) {
+        RunPosted();
+        continue;
+      }
       int fd = static_cast<int>(events[i].data.u64 & 0xFFFFFFFFu);
       auto generation = static_cast<uint32_t>(events[i].data.u64 >> 32);
       auto it = watched_.find(fd);
@@ -86,8 +135,9 @@ void EventLoop::Run() {
       Handler handler = it->second.handler;  // the handler may unwatch itself
       handler(events[i].events);
     }
-    RunDueTimers();
+    if (!stop_requested_) RunDueTimers();
   }
+  stop_requested_ = false;
 }
 
-}  // namespace devsim
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/process.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::atomic<int32_t> g_self{0};
+
+}  // namespace
+
+int32_t CurrentProcessId() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { g_self = static_cast<int32_t>(getpid()); });
+    g_self = static_cast<int32_t>(getpid());
+    return true;
+  }();
+  (void)registered;
+  return g_self;
+}
+
+bool ProcessAlive(int32_t pid) {
+  if (pid <= 0) return false;
+  if (pid == CurrentProcessId()) return true;
+  // EPERM: the process exists but belongs to someone else.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+uint64_t RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+std::string SystemErrorText(int error) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, which need not be in the buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace platform
