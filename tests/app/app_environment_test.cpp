@@ -9,7 +9,7 @@
 #include "app/window_rect.h"
 #include "platform/file_util.h"
 #include "platform/scripted_prompt.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace app {
 namespace {

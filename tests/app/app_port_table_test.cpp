@@ -11,7 +11,7 @@
 #include "platform/registry.h"
 #include "platform/scripted_prompt.h"
 #include "ports/port_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

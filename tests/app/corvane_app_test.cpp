@@ -14,7 +14,7 @@
 #include "frame/frame_messages.h"
 #include "frame/main_frame.h"
 #include "platform/scripted_prompt.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

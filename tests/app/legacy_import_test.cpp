@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/scripted_prompt.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace app {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/qt_prompt.h"
 #include "platform/file_util.h"
 #include "platform/scripted_prompt.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace app {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "frame/main_frame.h"
 #include "platform/registry.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace app {
 namespace {

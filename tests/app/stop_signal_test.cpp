@@ -12,7 +12,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "ports/port_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

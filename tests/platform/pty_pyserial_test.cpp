@@ -1,18 +1,10 @@
 // A real program (python3 with pyserial) uses the port the way terminal
 // programs do: configures it, writes and reads every byte value, closes it.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "pty_test_support.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
 
@@ -42,37 +34,18 @@ bool HavePyserial() {
   return std::system(command.c_str()) == 0;
 }
 
-// Runs the program with its output in `out_path`; returns its pid or -1.
-pid_t Spawn(const std::string& link, const std::string& out_path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const char* argv[] = {kPython, "-c", kProgram, link.c_str(), nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, kPython, &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
 TEST(PtyPyserial, ConfiguresEchoesEveryByteAndSeesSevenBitsRefused) {
   if (!HavePyserial()) GTEST_SKIP() << "python3-serial is not installed";
   pty_test::PortFixture f;
   ASSERT_EQ(f.created, 0);
-  const std::string out = f.dir.path() + "/out.txt";
-  pid_t pid = Spawn(f.port.link_path(), out);
-  ASSERT_GT(pid, 0);
+  test_support::ChildProcess program({kPython, "-c", kProgram, f.port.link_path()});
+  ASSERT_TRUE(program.started());
 
   // Serve the port (echo what the program writes) until the program ends.
   std::vector<PtyEvent> events;
-  int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the program did not finish";
-    }
+  while (program.running()) {
+    if (std::chrono::steady_clock::now() > deadline) FAIL() << "the program did not finish";
     f.target.Take(10ms);
     for (const auto& e : f.port.TakeEvents()) events.push_back(e);
     uint8_t chunk[1022];
@@ -80,10 +53,9 @@ TEST(PtyPyserial, ConfiguresEchoesEveryByteAndSeesSevenBitsRefused) {
   }
   for (const auto& e : f.port.TakeEvents()) events.push_back(e);
 
-  std::stringstream output;
-  output << std::ifstream(out).rdbuf();
-  EXPECT_NE(output.str().find("echo True"), std::string::npos) << output.str();
-  EXPECT_NE(output.str().find("seven bits refused"), std::string::npos) << output.str();
+  const std::string output = program.Stdout();
+  EXPECT_NE(output.find("echo True"), std::string::npos) << output << program.Stderr();
+  EXPECT_NE(output.find("seven bits refused"), std::string::npos) << output;
 
   EXPECT_EQ(pty_test::CountKind(events, Kind::Opened), 2u);
   EXPECT_EQ(pty_test::CountKind(events, Kind::Closed), 2u);

@@ -15,7 +15,7 @@
 
 #include "platform/message_target.h"
 #include "platform/pty_port.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pty_test {
 

@@ -2,7 +2,7 @@
 
 #include "platform/file_util.h"
 #include "platform/registry.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/file_util.h"
 #include "platform/profile.h"
 #include "platform/registry_text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {

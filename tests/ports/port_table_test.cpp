@@ -11,7 +11,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "ports/port_table.h"
-#include "platform/temp_dir.h"  // tests/platform
+#include "support/temp_dir.h"
 
 namespace ports {
 namespace {

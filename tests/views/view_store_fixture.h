@@ -7,7 +7,7 @@
 
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 class ViewStore {
  public:

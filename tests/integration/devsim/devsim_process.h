@@ -2,11 +2,8 @@
 // corvane-devsim as a child process with a control socket; killed and waited
 // for by its process id when the test ends.
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,30 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+
 class DevsimProcess {
  public:
   // prefix: words run before the simulator (for example "ip netns exec NS").
-  DevsimProcess(std::vector<std::string> args, std::vector<std::string> prefix = {}) {
-    char pattern[] = "/tmp/devsim-test-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "/tmp";
-    socket_ = dir_ + "/control";
-    std::vector<std::string> argv = prefix;
-    argv.push_back(DEVSIM_BINARY);
-    argv.insert(argv.end(), args.begin(), args.end());
-    for (const char* extra : {"--no-stdin", "--control-socket"}) argv.push_back(extra);
-    argv.push_back(socket_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      std::vector<char*> raw;
-      for (auto& a : argv) raw.push_back(a.data());
-      raw.push_back(nullptr);
-      execvp(raw[0], raw.data());
-      _exit(127);
-    }
-  }
+  DevsimProcess(std::vector<std::string> args, std::vector<std::string> prefix = {})
+      : dir_(MakeDir()), socket_(dir_ + "/control"), process_(Argv(args, prefix, socket_)) {}
 
   ~DevsimProcess() {
     if (control_ >= 0) close(control_);
@@ -47,31 +27,14 @@ class DevsimProcess {
     rmdir(dir_.c_str());
   }
 
-  // Sends SIGTERM and waits; SIGKILL when it does not end within 5 s.
-  int Stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status_;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
+  // Sends SIGTERM and waits; SIGKILL when it does not end within 5 s. The exit status.
+  int Stop() { return process_.Stop(std::chrono::seconds(5)); }
 
   // Waits (at most 10 s) until the control socket answers; false when the
   // simulator ended instead.
   bool Ready() {
     for (int i = 0; i < 1000; ++i) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
+      if (!process_.running()) return false;
       control_ = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -106,8 +69,20 @@ class DevsimProcess {
   const std::string& Dir() const { return dir_; }
 
  private:
+  static std::string MakeDir() {
+    char pattern[] = "/tmp/devsim-test-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "/tmp";
+  }
+  static std::vector<std::string> Argv(const std::vector<std::string>& args, std::vector<std::string> argv,
+                                       const std::string& socket) {
+    argv.push_back(DEVSIM_BINARY);
+    argv.insert(argv.end(), args.begin(), args.end());
+    for (const char* extra : {"--no-stdin", "--control-socket"}) argv.push_back(extra);
+    argv.push_back(socket);
+    return argv;
+  }
+
   std::string dir_, socket_;
-  pid_t pid_ = -1;
-  int status_ = 0;
+  test_support::ChildProcess process_;
   int control_ = -1;
 };

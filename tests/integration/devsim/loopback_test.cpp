@@ -195,7 +195,7 @@ TEST(DevsimLoopback, PseudoTerminalPlaysTheSerialDevice) {
     EXPECT_EQ(ReadSome(fd, 4), "pong");
     close(fd);
     close(line);
-    EXPECT_EQ(WEXITSTATUS(sim.Stop()), 0);
+    EXPECT_EQ(sim.Stop(), 0);
   }
   std::error_code ignored;
   EXPECT_FALSE(std::filesystem::exists(dir + "/dev1-0", ignored)) << "links are removed at exit";
@@ -208,7 +208,7 @@ TEST(DevsimLoopback, RefusesAddressesOutsideLoopback) {
   std::ofstream(dir + "/lan.conf") << "[outside]\naddress = 10.1.2.3\n";
   DevsimProcess sim({"--config", dir + "/lan.conf"});
   EXPECT_FALSE(sim.Ready());
-  EXPECT_EQ(WEXITSTATUS(sim.Stop()), 2);
+  EXPECT_EQ(sim.Stop(), 2);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <memory>
-#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "devsim_process.h"
@@ -23,20 +22,19 @@ constexpr const char* kRoot = "1.3.6.1.4.1.32473";
 struct ToolRun {
   int status;
   std::string out;
+  std::string err;
 };
 
-// One net-snmp command with a 1 s timeout and no retries; values only.
+// One net-snmp command with a 1 s timeout and no retries; values only. The
+// tools print values on standard output and failures (a timeout, noSuchName)
+// on standard error.
 ToolRun NetSnmp(const std::string& agent, const std::string& tool, const std::string& community,
                 const std::string& objects) {
-  std::string command =
-      tool + " -v1 -c " + community + " -t 1 -r 0 -Oqv " + agent + ":" + kSnmpPort + " " + objects + " 2>&1";
-  ToolRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv{tool, "-v1", "-c", community, "-t", "1", "-r", "0", "-Oqv", agent + ":" + kSnmpPort};
+  std::istringstream names(objects);
+  for (std::string name; names >> name;) argv.push_back(name);
+  ToolRun run{-1, {}, {}};
+  run.status = test_support::RunToEnd(argv, &run.out, &run.err);
   return run;
 }
 
@@ -70,31 +68,32 @@ TEST_F(DevsimNetSnmp, GetReadsTheSystemGroupAndTheVendorVariables) {
                     Oid(kSys, "5.0") + " " + Oid(kSys, "6.0") + " " + Oid(kRoot, "1.9.0") + " " +
                         Oid(kRoot, "6.2.3.2.1.16.2") + " " + Oid(kRoot, "6.2.3.2.1.15.2") + " " + Oid(kRoot, "3.3.0") +
                         " " + Oid(kRoot, "2.2.0"));
-  EXPECT_EQ(got.status, 0) << got.out;
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.out, "\"BRK_100001\"\n\"Floor 2\"\n\"V5.21\"\n\"Text 2\"\n\"Printer 2\"\n" + agent_ + "\n1\n");
 
   ToolRun missing = Snmp("snmpget", "public", Oid(kRoot, "6.2.3.2.1.15.3"));
-  EXPECT_NE(missing.out.find("noSuchName"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.err.find("noSuchName"), std::string::npos) << missing.err;
   ToolRun wrong = Snmp("snmpget", "not-the-community", Oid(kSys, "5.0"));
-  EXPECT_NE(wrong.out.find("Timeout"), std::string::npos) << "a wrong community gets no answer: " << wrong.out;
+  EXPECT_NE(wrong.err.find("Timeout"), std::string::npos) << "a wrong community gets no answer: " << wrong.err;
 
   // Twelve copies of a 120-byte name do not fit one message.
   ASSERT_EQ(Snmp("snmpset", "private", Oid(kSys, "5.0") + " s " + std::string(120, 'n')).status, 0);
   std::string twelve;
   for (int i = 0; i < 12; ++i) twelve += Oid(kSys, "5.0") + " ";
   ToolRun tooBig = Snmp("snmpget", "public", twelve);
-  EXPECT_NE(tooBig.out.find("tooBig"), std::string::npos) << tooBig.out;
+  EXPECT_NE(tooBig.err.find("tooBig"), std::string::npos) << tooBig.err;
 }
 
 TEST_F(DevsimNetSnmp, SetNeedsTheWriteCommunityAndAppliesAllOrNothing) {
   START_OR_SKIP("127.78.8");
   EXPECT_EQ(Snmp("snmpset", "private", Oid(kSys, "6.0") + " s Basement " + Oid(kRoot, "1.15.2.1.2.1") + " s COM-A").status,
             0);
-  EXPECT_NE(Snmp("snmpset", "public", Oid(kSys, "6.0") + " s Attic").out.find("Timeout"), std::string::npos);
+  EXPECT_NE(Snmp("snmpset", "public", Oid(kSys, "6.0") + " s Attic").err.find("Timeout"), std::string::npos);
   ToolRun readOnly = Snmp("snmpset", "private", Oid(kSys, "6.0") + " s Attic " + Oid(kSys, "1.0") + " s x");
-  EXPECT_NE(readOnly.out.find("noSuchName"), std::string::npos) << readOnly.out;
+  EXPECT_NE(readOnly.err.find("noSuchName"), std::string::npos) << readOnly.err;
   ToolRun badType = Snmp("snmpset", "private", Oid(kSys, "5.0") + " i 5");
-  EXPECT_NE(badType.out.find("badValue"), std::string::npos) << badType.out;
+  EXPECT_NE(badType.err.find("badValue"), std::string::npos) << badType.err;
   EXPECT_EQ(Snmp("snmpget", "public", Oid(kSys, "6.0") + " " + Oid(kRoot, "1.15.2.1.2.1")).out,
             "\"Basement\"\n\"COM-A\"\n");
 

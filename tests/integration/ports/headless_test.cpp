@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "echo_server.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using test_support::ChildProcess;
 
 std::string Program() {
   const char* bin = std::getenv("CORVANE_BIN_DIR");
@@ -93,18 +94,18 @@ TEST_F(HeadlessTest, ServesStoredPortsAndRemovesItsLinks) {
   EXPECT_EQ(Links(port_dir_), 2u);
   EXPECT_THAT(Echo(41), HasSubstr("OK 256"));
   EXPECT_THAT(program->ReadUntilText("closed ***"), HasSubstr("COM41: *** Virtual port (COM41) opened ***\n"));
-  program->Kill(SIGTERM);
+  program->Signal(SIGTERM);
   EXPECT_EQ(program->Wait(), 0);
   EXPECT_EQ(Links(port_dir_), 0u);
 
   // Killed outright, it leaves its links; the next start clears them.
   program = Serve();
-  program->Kill(SIGKILL);
+  program->Signal(SIGKILL);
   program->Wait();
   EXPECT_EQ(Links(port_dir_), 2u);
   program = Serve();
   EXPECT_THAT(Echo(40), HasSubstr("OK 256"));
-  program->Kill(SIGINT);
+  program->Signal(SIGINT);
   EXPECT_EQ(program->Wait(), 0);
   EXPECT_EQ(Links(port_dir_), 0u);
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/loopback_socket.h"
 
 // A loopback TCP port that is free now.
@@ -38,7 +38,7 @@ class Ser2NetPeer {
  public:
   explicit Ser2NetPeer(const std::string& dir)
       : device_(dir + "/a"), far_end_(dir + "/b"), port_(FreeLoopbackPort()) {
-    socat_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+    socat_ = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{
         "/usr/bin/socat", "pty,raw,echo=0,link=" + device_, "pty,raw,echo=0,link=" + far_end_});
     for (int i = 0; i < 200 && (::access(device_.c_str(), F_OK) != 0 || ::access(far_end_.c_str(), F_OK) != 0); ++i)
       ::usleep(10000);
@@ -47,7 +47,7 @@ class Ser2NetPeer {
                           << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
                           << "  connector: serialdev," << device_ << ",115200n81,local\n";
     // -n: stay in the foreground, so the test owns the process; -u: no UUCP locks.
-    ser2net_ = std::make_unique<ChildProcess>(
+    ser2net_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-u", "-c", config});
     for (int i = 0; i < 300 && !Accepts(port_); ++i) ::usleep(10000);
   }
@@ -62,5 +62,5 @@ class Ser2NetPeer {
  private:
   std::string device_, far_end_;
   uint16_t port_;
-  std::unique_ptr<ChildProcess> socat_, ser2net_;
+  std::unique_ptr<test_support::ChildProcess> socat_, ser2net_;
 };

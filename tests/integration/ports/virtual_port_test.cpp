@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "echo_server.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "ports/fake_driver.h"
 #include "ports/port_table.h"
 #include "ports/pty_driver_control.h"
@@ -26,6 +26,7 @@ namespace ports {
 namespace {
 
 using ::testing::HasSubstr;
+using test_support::ChildProcess;
 using testing::RecordingPrompt;
 
 constexpr char kHardwareAddress[] = "00204A000001";

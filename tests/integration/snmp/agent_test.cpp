@@ -25,7 +25,10 @@ class AgentTest : public SnmpdTest {
   int RunTool(const std::vector<std::string>& args, std::string& output) {
     std::vector<std::string> argv{ToolPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunToEnd(argv, scratch_.File("tool.log"), output);
+    std::string errors;
+    const int status = RunToEnd(argv, &output, &errors);
+    output += errors;
+    return status;
   }
 };
 
@@ -69,7 +72,7 @@ TEST_F(AgentTest, SetChangesTheWritableValue) {
   EXPECT_EQ(reply.error_status, SNMP_ERROR_NOERROR);
   std::string out;
   ASSERT_EQ(RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-On", address_, kEnterpriseWritable},
-                     scratch_.File("snmpget.log"), out),
+                     &out),
             0);
   EXPECT_NE(out.find("INTEGER: 1234"), std::string::npos) << out;
 }
@@ -124,12 +127,11 @@ TEST_F(AgentTest, ToolRefusesBadInput) {
 TEST_F(AgentTest, TsharkReadsTheLibrarysMessages) {
   StartAgent("127.0.2.6");
   const std::string capture = scratch_.File("snmp.pcapng");
-  PeerProcess dumpcap({"dumpcap", "-q", "-i", "lo", "-f", "udp and host " + address_, "-w", capture},
-                      scratch_.File("dumpcap.log"));
-  for (int i = 0; i < 100 && dumpcap.Output().find("Capturing on") == std::string::npos; ++i) {
+  ChildProcess dumpcap({"dumpcap", "-q", "-i", "lo", "-f", "udp and host " + address_, "-w", capture});
+  for (int i = 0; i < 100 && dumpcap.Stderr().find("Capturing on") == std::string::npos; ++i) {
     std::this_thread::sleep_for(50ms);
   }
-  ASSERT_NE(dumpcap.Output().find("Capturing on"), std::string::npos) << dumpcap.Output();
+  ASSERT_NE(dumpcap.Stderr().find("Capturing on"), std::string::npos) << dumpcap.Stderr();
   std::this_thread::sleep_for(500ms);  // the filter is attached just after the message
   LibraryManager manager;
   smiVALUE value;
@@ -143,16 +145,16 @@ TEST_F(AgentTest, TsharkReadsTheLibrarysMessages) {
   ASSERT_TRUE(manager.Receive(reply));
   std::this_thread::sleep_for(500ms);
   dumpcap.Stop();
-  SCOPED_TRACE("dumpcap: " + dumpcap.Output());
+  SCOPED_TRACE("dumpcap: " + dumpcap.Stderr());
 
   std::string out;
   ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-Y", "_ws.malformed || _ws.expert.severity >= 6291456"},
-                     scratch_.File("tshark-malformed.log"), out, false),
+                     &out),
             0);
   EXPECT_EQ(out, "") << "tshark finds no malformed or erroneous packet";
   ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-Y", "snmp && ip.dst == " + address_, "-T", "fields", "-e",
                       "snmp.request_id", "-e", "snmp.community", "-e", "snmp.name"},
-                     scratch_.File("tshark-fields.log"), out, false),
+                     &out),
             0);
   EXPECT_EQ(out, std::to_string(get_id) + "\tpublic\t" + kSysName0 + "," + kEnterpriseText + "\n" +
                      std::to_string(set_id) + "\tprivate\t" + kEnterpriseWritable + "\n");

@@ -9,12 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <memory>
 #include <string>
 
-#include "peer_process.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace snmp_integration {
+
+using test_support::ChildProcess;
+using test_support::RunToEnd;
 
 inline constexpr char kReadCommunity[] = "public";
 inline constexpr char kWriteCommunity[] = "private";
@@ -27,19 +32,13 @@ inline constexpr char kEnterpriseInteger[] = "1.3.6.1.4.1.99999.1.1.0";
 inline constexpr char kEnterpriseText[] = "1.3.6.1.4.1.99999.1.2.0";
 inline constexpr char kEnterpriseWritable[] = "1.3.6.1.4.1.99999.1.3.0";
 
-// A private scratch directory removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/corvane-snmp-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// corvane-snmp of this build: it lands in the same directory as the tests.
+inline std::string ToolPath() {
+  const char* bin = std::getenv("CORVANE_BIN_DIR");
+  const std::filesystem::path dir =
+      bin != nullptr ? std::filesystem::path(bin) : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return (dir / "corvane-snmp").string();
+}
 
 class SnmpdTest : public ::testing::Test {
  protected:
@@ -58,24 +57,22 @@ class SnmpdTest : public ::testing::Test {
                           << "override ." << kEnterpriseInteger << " integer 42\n"
                           << "override ." << kEnterpriseText << " octet_str \"enterprise text\"\n"
                           << "override -rw ." << kEnterpriseWritable << " integer 7\n";
-    agent_ = std::make_unique<PeerProcess>(
+    agent_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", config, "-m", "", "-M", "/dev/null",
-                                 "-p", scratch_.File("snmpd.pid"), "udp:" + address + ":161"},
-        scratch_.File("snmpd.log"));
+                                 "-p", scratch_.File("snmpd.pid"), "udp:" + address + ":161"});
     // Ready when net-snmp's own snmpget gets sysName.0 back.
     for (int attempt = 0; attempt < 50; ++attempt) {
-      std::string out;
       if (RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-t", "0.2", "-r", "0", "-On", address, "1.3.6.1.2.1.1.5.0"},
-                   scratch_.File("probe.log"), out) == 0) {
+                   nullptr) == 0) {
         return;
       }
     }
-    FAIL() << "snmpd did not start: " << agent_->Output();
+    FAIL() << "snmpd did not start: " << agent_->Stdout() << agent_->Stderr();
   }
 
   std::string address_;
-  ScratchDir scratch_;
-  std::unique_ptr<PeerProcess> agent_;
+  TempDir scratch_;
+  std::unique_ptr<ChildProcess> agent_;
 };
 
 }  // namespace snmp_integration

@@ -24,9 +24,9 @@ class TrapTest : public ::testing::Test {
                                   kEnterprise, "127.0.0.1"};
     argv.insert(argv.end(), trap_args.begin(), trap_args.end());
     std::string out;
-    ASSERT_EQ(RunToEnd(argv, scratch_.File("snmptrap.log"), out), 0) << out;
+    std::string errors;
+    ASSERT_EQ(RunToEnd(argv, &out, &errors), 0) << out << errors;
   }
-  ScratchDir scratch_;
 };
 
 TEST_F(TrapTest, V1TrapsArriveAsV2Traps) {
@@ -63,7 +63,7 @@ TEST_F(TrapTest, V1TrapsArriveAsV2Traps) {
 }
 
 TEST_F(TrapTest, ToolListenPrintsTraps) {
-  PeerProcess listener({ToolPath(), "listen", "--count", "1"}, scratch_.File("listen.log"));
+  ChildProcess listener({ToolPath(), "listen", "--count", "1"});
   // The listener is ready once port 162 is bound; a trap sent before that is lost,
   // so send until one is printed.
   int status = -1;
@@ -71,8 +71,8 @@ TEST_F(TrapTest, ToolListenPrintsTraps) {
     SendTrap({"6", "2", "55", "1.3.6.1.4.1.99999.2.1", "s", "hello"});
     status = listener.Wait(250ms);
   }
-  ASSERT_EQ(status, 0) << listener.Output();
-  EXPECT_EQ(listener.Output(),
+  ASSERT_EQ(status, 0) << listener.Stdout() << listener.Stderr();
+  EXPECT_EQ(listener.Stdout(),
             "TRAP from 127.0.0.1 community public\n"
             "  .1.3.6.1.2.1.1.3.0 = Timeticks: (55) 0:00:00.55\n"
             "  .1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.4.1.99999.0.2\n"
