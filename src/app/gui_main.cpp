@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/app_port_table.h"
+#include "app/program_seams.h"
 #include "app/corvane_app.h"
 #include "app/qt_prompt.h"
 #include "app/stop_signals.h"
@@ -18,7 +18,7 @@ int RunGui(int argc, char** argv, const GlobalOptions& options) {
   platform::SetPrompt(&prompt);
   int code = 0;
   {
-    CCorvaneApp corvane(options, std::make_unique<PortTableSeams>());
+    CCorvaneApp corvane(options, std::make_unique<ProgramSeams>());
     if (corvane.InitInstance()) code = application.exec();
   }
   platform::SetPrompt(nullptr);

@@ -17,17 +17,17 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/message_target.h"
+#include "platform/message_wait.h"
 #include "platform/tick_counter.h"
 
 class ProgressLabel;
 class QPushButton;
 
-class PleaseWaitDialog : public QDialog, public platform::MessageTarget {
+class PleaseWaitDialog : public QDialog, public platform::MessageWait {
   Q_OBJECT
  public:
-  static constexpr int kResultCancelled = 2;
-  static constexpr int kResultTimedOut = 3;
+  static constexpr int kResultCancelled = kWaitCancelled;
+  static constexpr int kResultTimedOut = kWaitTimedOut;
   // A wait for this message is a pause: the dialog never receives it.
   static constexpr uint32_t kPauseMessage = 2;
   static constexpr uint32_t kShowAfterMs = 300;
@@ -40,12 +40,12 @@ class PleaseWaitDialog : public QDialog, public platform::MessageTarget {
   ~PleaseWaitDialog() override;
 
   void SetText(const std::string& text, bool keep = false);
-  void SetText(uint32_t string_id, bool keep = false);
+  void SetText(uint32_t string_id, bool keep = false) override;
   void SetProgress(int percent);
   void Show(QWidget* parent = nullptr, QWidget* centre_on = nullptr);
   void Hide();
   // 2 when cancelled, `message` when it arrived, 3 when `timeout_ms` passed.
-  int WaitForMessage(uint32_t message, uint32_t timeout_ms);
+  int WaitForMessage(uint32_t message, uint32_t timeout_ms) override;
 
   // Delivers a message to the dialog from any thread.
   bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) override;

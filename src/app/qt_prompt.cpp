@@ -1,9 +1,15 @@
 #include "app/qt_prompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace app {
 namespace {
@@ -66,6 +72,40 @@ std::optional<std::string> AskFileName(FileDialog dialog, const platform::FileDi
   return name.toStdString();
 }
 
+constexpr char kIgnoreText[] = "&Ignore";
+// The dialog's own answer for its Ignore button, beside Accepted and Rejected.
+constexpr int kIgnoreResult = 2;
+
+platform::TextAnswer AskTextModal(const platform::TextRequest& request) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(request.title));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* message = new QLabel(QString::fromStdString(request.text), &dialog);
+  message->setWordWrap(true);
+  layout->addWidget(message);
+  auto* field = new QLineEdit(QString::fromStdString(request.value), &dialog);
+  if (request.max_length > 0) field->setMaxLength(static_cast<int>(request.max_length));
+  layout->addWidget(field);
+  if (!request.note.empty()) {
+    auto* note = new QLabel(QString::fromStdString(request.note), &dialog);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  if (request.offer_ignore) {
+    QPushButton* ignore = buttons->addButton(QString::fromLatin1(kIgnoreText), QDialogButtonBox::ActionRole);
+    QObject::connect(ignore, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(kIgnoreResult); });
+  }
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  switch (dialog.exec()) {
+    case QDialog::Accepted: return {platform::Answer::Ok, field->text().toStdString()};
+    case kIgnoreResult: return {platform::Answer::Ignore, {}};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 QtPrompt::QtPrompt() = default;
@@ -96,6 +136,10 @@ void QtPrompt::Notify(const std::string& text, const std::string& title, platfor
         box->show();
       },
       Qt::QueuedConnection);
+}
+
+platform::TextAnswer QtPrompt::AskText(const platform::TextRequest& request) {
+  return OnUiThread<platform::TextAnswer>([&] { return AskTextModal(request); });
 }
 
 std::optional<std::string> QtPrompt::OpenFileName(const platform::FileDialogRequest& request) {

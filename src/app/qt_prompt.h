@@ -19,6 +19,7 @@ class QtPrompt final : public QObject, public platform::Prompt {
   platform::Answer MessageBox(const std::string& text, const std::string& title, platform::Buttons buttons,
                               platform::Icon icon) override;
   void Notify(const std::string& text, const std::string& title, platform::Icon icon) override;
+  platform::TextAnswer AskText(const platform::TextRequest& request) override;
   std::optional<std::string> OpenFileName(const platform::FileDialogRequest& request) override;
   std::optional<std::string> SaveFileName(const platform::FileDialogRequest& request) override;
 

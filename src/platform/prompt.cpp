@@ -12,6 +12,8 @@ std::atomic<Prompt*> g_prompt{nullptr};
 
 }  // namespace
 
+TextAnswer Prompt::AskText(const TextRequest&) { return {}; }
+
 Prompt& CurrentPrompt() {
   Prompt* prompt = g_prompt.load();
   return prompt ? *prompt : g_stderr_prompt;

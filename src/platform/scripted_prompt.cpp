@@ -14,6 +14,11 @@ void ScriptedPrompt::AddFileName(std::optional<std::string> name) {
   file_names_.push_back(std::move(name));
 }
 
+void ScriptedPrompt::AddTextAnswer(TextAnswer answer) {
+  std::lock_guard guard(mutex_);
+  text_answers_.push_back(std::move(answer));
+}
+
 std::vector<AskedQuestion> ScriptedPrompt::asked() const {
   std::lock_guard guard(mutex_);
   return asked_;
@@ -21,7 +26,7 @@ std::vector<AskedQuestion> ScriptedPrompt::asked() const {
 
 Answer ScriptedPrompt::MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) {
   std::lock_guard guard(mutex_);
-  asked_.push_back({AskedQuestion::Kind::MessageBox, text, title, buttons, icon});
+  asked_.push_back({AskedQuestion::Kind::MessageBox, text, title, buttons, icon, {}});
   if (answers_.empty()) return DefaultAnswer(buttons);
   Answer answer = answers_.front();
   answers_.pop_front();
@@ -30,12 +35,22 @@ Answer ScriptedPrompt::MessageBox(const std::string& text, const std::string& ti
 
 void ScriptedPrompt::Notify(const std::string& text, const std::string& title, Icon icon) {
   std::lock_guard guard(mutex_);
-  asked_.push_back({AskedQuestion::Kind::Notify, text, title, Buttons::Ok, icon});
+  asked_.push_back({AskedQuestion::Kind::Notify, text, title, Buttons::Ok, icon, {}});
+}
+
+TextAnswer ScriptedPrompt::AskText(const TextRequest& request) {
+  std::lock_guard guard(mutex_);
+  AskedQuestion question{AskedQuestion::Kind::Text, request.text, request.title, Buttons::OkCancel, Icon::None, request};
+  asked_.push_back(std::move(question));
+  if (text_answers_.empty()) return {};
+  TextAnswer answer = text_answers_.front();
+  text_answers_.pop_front();
+  return answer;
 }
 
 std::optional<std::string> ScriptedPrompt::NextFileName(AskedQuestion::Kind kind, const FileDialogRequest& request) {
   std::lock_guard guard(mutex_);
-  asked_.push_back({kind, request.title, request.title, Buttons::OkCancel, Icon::None});
+  asked_.push_back({kind, request.title, request.title, Buttons::OkCancel, Icon::None, {}});
   if (file_names_.empty()) return std::nullopt;
   auto name = file_names_.front();
   file_names_.pop_front();

@@ -11,11 +11,12 @@
 namespace platform {
 
 struct AskedQuestion {
-  enum class Kind { MessageBox, Notify, OpenFile, SaveFile } kind = Kind::MessageBox;
+  enum class Kind { MessageBox, Notify, OpenFile, SaveFile, Text } kind = Kind::MessageBox;
   std::string text;  // the dialog title for file dialogs
   std::string title;
   Buttons buttons = Buttons::Ok;
   Icon icon = Icon::None;
+  TextRequest text_request;  // for Kind::Text
 };
 
 class ScriptedPrompt final : public Prompt {
@@ -25,10 +26,13 @@ class ScriptedPrompt final : public Prompt {
   void AddAnswer(Answer answer);
   // Queues the result of the next file dialog (nullopt: cancelled).
   void AddFileName(std::optional<std::string> name);
+  // Queues the answer of the next text question; without one it is cancelled.
+  void AddTextAnswer(TextAnswer answer);
   std::vector<AskedQuestion> asked() const;
 
   Answer MessageBox(const std::string& text, const std::string& title, Buttons buttons, Icon icon) override;
   void Notify(const std::string& text, const std::string& title, Icon icon) override;
+  TextAnswer AskText(const TextRequest& request) override;
   std::optional<std::string> OpenFileName(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileName(const FileDialogRequest& request) override;
 
@@ -38,6 +42,7 @@ class ScriptedPrompt final : public Prompt {
   mutable std::mutex mutex_;
   std::deque<Answer> answers_;
   std::deque<std::optional<std::string>> file_names_;
+  std::deque<TextAnswer> text_answers_;
   std::vector<AskedQuestion> asked_;
 };
 

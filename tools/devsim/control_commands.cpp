@@ -3,14 +3,18 @@
 
 #include <sstream>
 
+#include "device_config.h"
 #include "simulator.h"
+#include "snmp_agent.h"
 
 namespace devsim {
 namespace {
 
 constexpr const char* kUsage =
     "commands: list | ports DEV | power DEV on|off | status DEV TEXT | address DEV A.B.C.D | layout DEV N |"
-    " port DEV I STATE CONDITION | refuse DEV on|off | reset-after DEV BYTES | drop PERCENT | delay MS | quit";
+    " port DEV I STATE CONDITION | refuse DEV on|off | reset-after DEV BYTES | drop PERCENT | delay MS |"
+    " snmp DEV silent on|off | snmp DEV delay MS | snmp DEV toobig N[,zero|real] | snmp DEV error STATUS |"
+    " snmp-log DEV | quit";
 
 std::string Ok(std::string lines = {}) { return lines + "ok\n"; }
 std::string Error(const std::string& why) { return "error: " + why + "\n"; }
@@ -23,11 +27,6 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
   } catch (...) {
     return false;
   }
-}
-
-bool ParseOnOff(const std::string& text, bool& on) {
-  on = text == "on";
-  return on || text == "off";
 }
 
 // The rest of the line after the first n words.
@@ -123,6 +122,8 @@ std::string Simulator::Execute(const std::string& line) {
     for (std::size_t i = 0; i < node->PortCount(); ++i) node->Port(i).SetResetAfter(number);
     return Ok();
   }
+  if (command == "snmp" && words.size() == 4 && ApplyDeviceKey(device, "snmp_" + words[2], words[3])) return Ok();
+  if (command == "snmp-log" && words.size() == 2) return Ok(snmp_->RequestLog(device.name));
   return Error(kUsage);
 }
 

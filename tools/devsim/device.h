@@ -37,6 +37,15 @@ struct SimPort {
 
 using HardwareAddress = std::array<uint8_t, 6>;
 
+// How a device's SNMP agent misbehaves on purpose, for the manager's tests.
+struct SnmpFaults {
+  bool silent = false;        // answers nothing
+  uint32_t delayMs = 0;       // answers this late
+  uint32_t tooBigAbove = 0;   // answers tooBig to a request of more variables (0: never)
+  bool tooBigRealIndex = false;  // error index tooBigAbove + 1 instead of RFC 1157's 0
+  uint32_t errorStatus = 0;   // answers every request with this error status, index 1 (0: never)
+};
+
 struct SimDevice {
   std::string name;  // used by control commands and pseudo-terminal paths
   HardwareAddress hwAddress{};
@@ -57,6 +66,7 @@ struct SimDevice {
   std::string firmware;
   std::string location;
   std::string contact;
+  SnmpFaults snmpFaults;
 };
 
 // The last three bytes of the hardware address as a 24-bit number: the

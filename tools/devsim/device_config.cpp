@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kDefaultMask = 0xFFFFFF00;  // 255.255.255.0
 constexpr uint8_t kGeneratedOui[3] = {0x02, 0xC0, 0xDE};  // locally administered
 constexpr const char* kVendorTag = "Brask";
+constexpr unsigned long kMaxSmallNumber = 60000;  // SNMP delays (ms) and variable counts
 
 std::string Trim(const std::string& text) {
   auto first = text.find_first_not_of(" \t\r");
@@ -38,6 +39,27 @@ bool ParseByte(const std::string& text, uint8_t& value) {
   } catch (...) {
     return false;
   }
+}
+
+bool ParseSmallNumber(const std::string& text, uint32_t& value) {
+  try {
+    std::size_t used = 0;
+    unsigned long number = std::stoul(text, &used, 10);
+    if (used != text.size() || number > kMaxSmallNumber) return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// "N" or "N,zero" (error index 0) or "N,real" (the index of variable N + 1).
+bool ParseTooBig(const std::string& text, SnmpFaults& faults) {
+  auto fields = SplitFields(text);
+  if (fields.empty() || fields.size() > 2 || !ParseSmallNumber(fields[0], faults.tooBigAbove)) return false;
+  const std::string index = fields.size() == 2 ? fields[1] : "zero";
+  faults.tooBigRealIndex = index == "real";
+  return faults.tooBigRealIndex || index == "zero";
 }
 
 // "STATE,CONDITION,NAME[,PRINTER ID[,SECOND TEXT]]"
@@ -83,6 +105,10 @@ const std::map<std::string, Setter>& Setters() {
       {"firmware", Text(&SimDevice::firmware)},
       {"location", Text(&SimDevice::location)},
       {"contact", Text(&SimDevice::contact)},
+      {"snmp_silent", [](SimDevice& d, const std::string& v) { return ParseOnOff(v, d.snmpFaults.silent); }},
+      {"snmp_delay", [](SimDevice& d, const std::string& v) { return ParseSmallNumber(v, d.snmpFaults.delayMs); }},
+      {"snmp_toobig", [](SimDevice& d, const std::string& v) { return ParseTooBig(v, d.snmpFaults); }},
+      {"snmp_error", [](SimDevice& d, const std::string& v) { return ParseSmallNumber(v, d.snmpFaults.errorStatus); }},
   };
   return setters;
 }
@@ -96,6 +122,20 @@ struct Section {
   std::vector<SimPort> ports;
   bool portsGiven = false;
 };
+
+}  // namespace
+
+bool ParseOnOff(const std::string& text, bool& on) {
+  on = text == "on";
+  return on || text == "off";
+}
+
+bool ApplyDeviceKey(SimDevice& device, const std::string& key, const std::string& value) {
+  auto setter = Setters().find(key);
+  return setter != Setters().end() && setter->second(device, value);
+}
+
+namespace {
 
 std::string BuildDevice(const Section& section, std::size_t index, SimDevice& device) {
   uint32_t address = 0, mask = kDefaultMask;

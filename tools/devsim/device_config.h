@@ -19,6 +19,12 @@ struct ConfigResult {
 // section needs only its "address".
 ConfigResult ParseDeviceConfig(const std::string& text);
 
+// Sets one configuration key of a device ("firmware", "snmp_delay", ...);
+// false for an unknown key or a bad value.
+bool ApplyDeviceKey(SimDevice& device, const std::string& key, const std::string& value);
+// "on" or "off".
+bool ParseOnOff(const std::string& text, bool& on);
+
 // A plausible device: the index varies the hardware address, product, names,
 // port count and communities.
 SimDevice GenerateDevice(std::size_t index, uint32_t address, uint32_t mask);

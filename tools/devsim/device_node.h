@@ -38,6 +38,9 @@ class DeviceNode {
   // Opens every socket at the device's address; empty or the first error.
   std::string PowerOn();
   void PowerOff();
+  // Stops answering at once, before the sockets close: a reset takes effect
+  // for the datagrams already waiting, as on a device that reboots.
+  void GoSilent() { powered_ = false; }
   bool Powered() const { return powered_; }
   std::chrono::milliseconds Uptime() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(platform::EventLoop::Clock::now() - poweredAt_);

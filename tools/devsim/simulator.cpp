@@ -22,9 +22,7 @@ Simulator::Simulator(platform::EventLoop& loop, SimOptions options, std::vector<
     nodes_.push_back(std::make_unique<DeviceNode>(
         loop_, std::move(device), options_.ports,
         [this](DeviceNode& node, std::span<const uint8_t> data, const sockaddr_in& from) { OnDiscovery(node, data, from); },
-        [this](DeviceNode& node, std::span<const uint8_t> data, const sockaddr_in& from) {
-          if (auto reply = snmp_->Handle(node.Device(), node.Uptime(), data)) node.SendSnmp(*reply, from);
-        }));
+        [this](DeviceNode& node, std::span<const uint8_t> data, const sockaddr_in& from) { OnSnmp(node, data, from); }));
 }
 
 Simulator::~Simulator() {
@@ -101,6 +99,20 @@ void Simulator::OnDiscovery(DeviceNode& node, std::span<const uint8_t> datagram,
   Dispatch({&node}, datagram, from);
 }
 
+void Simulator::OnSnmp(DeviceNode& node, std::span<const uint8_t> datagram, const sockaddr_in& from) {
+  if (!node.Powered()) return;
+  auto reply = snmp_->Handle(node.Device(), node.Uptime(), datagram);
+  if (!reply) return;
+  const auto delay = std::chrono::milliseconds(node.Device().snmpFaults.delayMs);
+  if (delay.count() == 0) {
+    node.SendSnmp(*reply, from);
+    return;
+  }
+  loop_.After(delay, [&node, reply = std::move(*reply), from] {
+    if (node.Powered()) node.SendSnmp(reply, from);
+  });
+}
+
 void Simulator::OnSharedDiscovery(uint32_t listenAddress, std::span<const uint8_t> datagram, const sockaddr_in& from) {
   std::vector<DeviceNode*> candidates;
   bool everyone = listenAddress == kLimitedBroadcast || listenAddress == kMulticastGroup;
@@ -155,6 +167,7 @@ std::string Simulator::MoveDevice(DeviceNode& node, uint32_t address) {
 // A reset makes the device silent for a while, as a rebooting device is, and
 // brings it back at the address it was given over SNMP, if any.
 void Simulator::ResetDevice(DeviceNode& node, std::optional<uint32_t> address) {
+  node.GoSilent();
   loop_.After(std::chrono::milliseconds(0), [this, &node] { node.PowerOff(); });
   loop_.After(options_.resetSilence, [this, &node, address] {
     std::string error = address ? MoveDevice(node, *address) : std::string();

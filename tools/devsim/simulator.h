@@ -46,6 +46,7 @@ class Simulator {
 
  private:
   void OnDiscovery(DeviceNode& node, std::span<const uint8_t> datagram, const sockaddr_in& from);
+  void OnSnmp(DeviceNode& node, std::span<const uint8_t> datagram, const sockaddr_in& from);
   void OnSharedDiscovery(uint32_t listenAddress, std::span<const uint8_t> datagram, const sockaddr_in& from);
   void Dispatch(const std::vector<DeviceNode*>& candidates, std::span<const uint8_t> datagram,
                 const sockaddr_in& from);

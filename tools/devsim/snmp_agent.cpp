@@ -5,6 +5,8 @@
 namespace devsim {
 namespace {
 
+constexpr std::size_t kLogLines = 32;
+
 // Only the encoder needs an entity; its address is never used for sending.
 constexpr const char* kEncoderEntity = "127.0.0.1";
 
@@ -91,6 +93,11 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
   if (vbl != 0) SnmpFreeVbl(vbl);
   SnmpFreePdu(pdu);
 
+  Log(device.name, type, request);
+  if (device.snmpFaults.silent) {
+    SnmpFreeContext(context);
+    return std::nullopt;
+  }
   std::string community = ContextText(context);
   bool isSet = type == SNMP_PDU_SET;
   bool allowed = community == device.writeCommunity || (!isSet && community == device.readCommunity);
@@ -103,7 +110,16 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
     SimDevice scratch = device;
     MibState scratchState = state;
     auto mib = BuildMib(root_, scratch, scratchState, uptime);
-    Answer answer = Serve(type, request, mib);
+    const SnmpFaults& faults = device.snmpFaults;
+    const bool tooBig = faults.tooBigAbove != 0 && request.size() > faults.tooBigAbove;
+    Answer answer;
+    if (faults.errorStatus != 0) {
+      answer = {static_cast<int>(faults.errorStatus), 1, request};
+    } else if (tooBig) {
+      answer = {SNMP_ERROR_TOOBIG, faults.tooBigRealIndex ? static_cast<int>(faults.tooBigAbove) + 1 : 0, request};
+    } else {
+      answer = Serve(type, request, mib);
+    }
     reply = Encode(context, requestId, answer);
     if (!reply) {
       // The answer does not fit a message: tooBig, with the request's own
@@ -124,6 +140,24 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
   }
   SnmpFreeContext(context);
   return reply;
+}
+
+void SnmpAgent::Log(const std::string& deviceName, int type, const std::vector<Binding>& request) {
+  std::string line = type == SNMP_PDU_SET ? "set" : type == SNMP_PDU_GETNEXT ? "getnext" : "get";
+  for (const Binding& b : request) {
+    line += ' ';
+    for (std::size_t i = 0; i < b.name.size(); ++i) line += (i ? "." : "") + std::to_string(b.name[i]);
+  }
+  auto& log = logs_[deviceName];
+  log.push_back(line);
+  if (log.size() > kLogLines) log.pop_front();
+}
+
+std::string SnmpAgent::RequestLog(const std::string& deviceName) const {
+  std::string lines;
+  if (auto it = logs_.find(deviceName); it != logs_.end())
+    for (const std::string& line : it->second) lines += line + "\n";
+  return lines;
 }
 
 SnmpAgent::Answer SnmpAgent::Serve(int type, std::vector<Binding> request, std::map<Oid, MibVariable>& mib) {

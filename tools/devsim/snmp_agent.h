@@ -4,6 +4,7 @@
 // SNMPv1 agents do), answers Get, GetNext and Set from the device's MIB.
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ class SnmpAgent {
   // The encoded response, or nothing when the request gets no answer.
   std::optional<std::vector<uint8_t>> Handle(SimDevice& device, std::chrono::milliseconds uptime,
                                              std::span<const uint8_t> message);
+  // The device's last requests, one line each: "get|getnext|set OID OID ...".
+  std::string RequestLog(const std::string& deviceName) const;
 
  private:
   struct Binding {
@@ -44,7 +47,10 @@ class SnmpAgent {
 
   Oid root_;
   std::function<void(SimDevice&, std::optional<uint32_t>)> reset_;
+  void Log(const std::string& deviceName, int type, const std::vector<Binding>& request);
+
   std::map<std::string, MibState> states_;  // by device name
+  std::map<std::string, std::deque<std::string>> logs_;  // by device name
   HSNMP_SESSION session_ = 0;
   HSNMP_ENTITY entity_ = 0;  // needed by the encoder; answers go out on the device's socket
 };

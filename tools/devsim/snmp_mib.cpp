@@ -121,6 +121,11 @@ std::map<Oid, MibVariable> BuildMib(const Oid& root, SimDevice& d, MibState& sta
   mib[Under(root, {3, 4, 0})] = {IpAddress(d.mask), AddressSetter([&d](uint32_t a) { d.mask = a; })};
   mib[Under(root, {3, 5, 0})] = {IpAddress(d.gateway), AddressSetter([&d](uint32_t a) { d.gateway = a; })};
 
+  // Protocols: the output ports word and one word per protocol.
+  for (auto suffix : {Under(root, {6, 2, 2, 1, 0}), Under(root, {6, 3, 1, 3, 1, 0}), Under(root, {6, 3, 2, 3, 1, 0}),
+                      Under(root, {6, 3, 3, 3, 1, 0}), Under(root, {8, 3, 19, 0}), Under(root, {6, 3, 5, 3, 1, 0})})
+    stored(suffix, kStatusGood);
+
   // Address mode: the mode word and its status.
   stored(Under(root, {6, 3, 1, 4, 1, 0}), 1);
   mib[Under(root, {6, 3, 1, 1, 0})] = {Integer(kStatusGood), nullptr};
