@@ -254,7 +254,7 @@ void PortSession::DataWritten(int32_t count) {
   if (rfc2217_) {
     // One send for the block, every IAC doubled.
     outgoing_.clear();
-    AppendEscaped(transmit_.data(), count_to_send, outgoing_);
+    telnet::AppendEscaped(transmit_.data(), count_to_send, outgoing_);
     bytes = outgoing_.data();
     count_to_send = outgoing_.size();
   }

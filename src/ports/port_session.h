@@ -14,7 +14,7 @@
 #include "ports/port_status.h"
 #include "ports/receive_worker.h"
 #include "ports/session_result.h"
-#include "ports/telnet_parser.h"
+#include "telnet/telnet_parser.h"
 
 namespace ports {
 
@@ -31,7 +31,7 @@ struct PortTarget {
   uint32_t flags = 0;
 };
 
-class PortSession final : public DriverEvents, private TelnetSink {
+class PortSession final : public DriverEvents, private telnet::Sink {
  public:
   // `control` null means the driver could not be reached. `self` is the port
   // thread's message target (the worker posts there). `device_path` is where
@@ -80,7 +80,7 @@ class PortSession final : public DriverEvents, private TelnetSink {
   void Log(const std::string& line) { status_.log.Add(line); }
   void ResetBuffers();
 
-  // TelnetSink
+  // telnet::Sink
   void Data(const uint8_t* data, size_t count) override;
   void Command(const uint8_t* command, size_t count) override;
 
@@ -101,7 +101,7 @@ class PortSession final : public DriverEvents, private TelnetSink {
   std::array<uint8_t, 1024> transmit_{};
   std::vector<uint8_t> outgoing_;  // escaped transmit data
   std::vector<uint8_t> incoming_;  // data parsed out of a received block
-  TelnetParser parser_;
+  telnet::Parser parser_;
 };
 
 }  // namespace ports

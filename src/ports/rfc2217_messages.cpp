@@ -1,6 +1,7 @@
 #include "ports/rfc2217_messages.h"
 
-#include "ports/telnet_codes.h"
+#include "telnet/telnet_codes.h"
+#include "telnet/telnet_parser.h"
 
 namespace ports {
 namespace {
@@ -27,7 +28,7 @@ constexpr FlowMode kFlowModes[] = {
 
 Bytes Subnegotiation(uint8_t command, const uint8_t* value, size_t count) {
   Bytes message{kIac, kSb, kComPortOption, command};
-  AppendEscaped(value, count, message);
+  telnet::AppendEscaped(value, count, message);
   message.push_back(kIac);
   message.push_back(kSe);
   return message;
@@ -70,13 +71,6 @@ std::optional<Bytes> FlowControlMessage(const FlowControl& flow) {
       return Subnegotiation(kSetControl, mode.control);
   }
   return std::nullopt;
-}
-
-void AppendEscaped(const uint8_t* data, size_t count, Bytes& out) {
-  for (size_t i = 0; i < count; ++i) {
-    out.push_back(data[i]);
-    if (data[i] == kIac) out.push_back(kIac);
-  }
 }
 
 }  // namespace ports

@@ -21,7 +21,5 @@ Bytes BaudRateMessage(uint32_t baud);
 std::vector<Bytes> LineControlMessages(const LineControl& line);
 // SET-CONTROL for the three flow-control modes; nothing for any other masks.
 std::optional<Bytes> FlowControlMessage(const FlowControl& flow);
-// Appends data to `out` with every 0xFF sent twice.
-void AppendEscaped(const uint8_t* data, size_t count, Bytes& out);
 
 }  // namespace ports

@@ -6,16 +6,18 @@ namespace devsim {
 namespace {
 
 using namespace telnet;
-using namespace rfc2217;
 
 constexpr std::string_view kServerSignature = "corvane-devsim";
 // The simulated line always has CTS, DSR and carrier detect on and no ring.
 constexpr uint8_t kModemState = 0x10 | 0x20 | 0x80;
 // Transmit holding register and shift register empty, no errors.
 constexpr uint8_t kLineState = 0x20 | 0x40;
-// A subnegotiation longer than this is not a COM-PORT-OPTION command; the rest
-// is dropped rather than kept without bound.
-constexpr std::size_t kMaxSubnegotiation = 64;
+// A command longer than this is not a COM-PORT-OPTION command (the longest is
+// a client's signature): it goes on as data rather than kept without bound.
+constexpr std::size_t kMaxCommand = 64;
+// IAC SB COM-PORT-OPTION <command> ... IAC SE: the bytes around the value.
+constexpr std::size_t kSubnegotiationHead = 3;
+constexpr std::size_t kSubnegotiationTail = 2;
 
 bool Accepted(uint8_t option) {
   return option == kTransmitBinary || option == kSuppressGoAhead || option == kComPortOption;
@@ -50,13 +52,12 @@ std::string DescribeLineSettings(const LineSettings& s) {
          (s.breakOn ? "on" : "off");
 }
 
+Rfc2217Server::Rfc2217Server(Sink sink) : sink_(std::move(sink)), parser_(kMaxCommand) {}
+
 std::vector<uint8_t> Rfc2217Server::Escape(Bytes data) {
   std::vector<uint8_t> out;
   out.reserve(data.size());
-  for (uint8_t b : data) {
-    out.push_back(b);
-    if (b == kIac) out.push_back(kIac);
-  }
+  telnet::AppendEscaped(data.data(), data.size(), out);
   return out;
 }
 
@@ -67,49 +68,23 @@ void Rfc2217Server::FlushData() {
 }
 
 void Rfc2217Server::Feed(Bytes bytes) {
-  for (uint8_t b : bytes) {
-    switch (state_) {
-      case State::Data:
-        if (b == kIac) state_ = State::Iac;
-        else data_.push_back(b);
-        break;
-      case State::Iac:
-        if (b == kIac) {
-          data_.push_back(kIac);
-          state_ = State::Data;
-        } else if (b >= kWill) {
-          verb_ = b;
-          state_ = State::Option;
-        } else if (b == kSb) {
-          subneg_.clear();
-          state_ = State::Subneg;
-        } else {
-          state_ = State::Data;  // NOP, break, go-ahead and the like: nothing to do
-        }
-        break;
-      case State::Option:
-        FlushData();
-        Negotiate(verb_, b);
-        state_ = State::Data;
-        break;
-      case State::Subneg:
-        if (b == kIac) state_ = State::SubnegIac;
-        else if (subneg_.size() < kMaxSubnegotiation) subneg_.push_back(b);
-        break;
-      case State::SubnegIac:
-        if (b == kIac) {  // an escaped 0xFF inside a value
-          if (subneg_.size() < kMaxSubnegotiation) subneg_.push_back(kIac);
-          state_ = State::Subneg;
-        } else {
-          // SE ends it; anything else is a broken frame, which ends it too.
-          FlushData();
-          if (b == kSe) Subnegotiation();
-          state_ = State::Data;
-        }
-        break;
-    }
-  }
+  parser_.Feed(bytes.data(), bytes.size(), *this);
   FlushData();
+}
+
+void Rfc2217Server::Data(const uint8_t* data, size_t count) { data_.insert(data_.end(), data, data + count); }
+
+// NOP, break, go-ahead and the like need nothing; option negotiation and
+// COM-PORT-OPTION subnegotiations are answered after the data before them.
+void Rfc2217Server::Command(const uint8_t* command, size_t count) {
+  if (count < 3) return;
+  FlushData();
+  if (command[1] >= kWill) {
+    Negotiate(command[1], command[2]);
+  } else if (command[1] == kSb && count >= kSubnegotiationHead + kSubnegotiationTail) {
+    subneg_.assign(command + 2, command + count - kSubnegotiationTail);
+    Subnegotiation();
+  }
 }
 
 // Answers only what changes an option's state, so that two sides that both

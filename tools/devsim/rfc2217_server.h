@@ -10,61 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "ports/telnet_codes.h"
+#include "telnet/telnet_codes.h"
+#include "telnet/telnet_parser.h"
 
 namespace devsim {
-
-// The codes the program's RFC 2217 client uses are named once, in its own
-// header; the ones only a server needs follow.
-namespace telnet = ports::telnet;
-
-namespace rfc2217 {
-inline constexpr uint8_t kSuppressGoAhead = 3;  // telnet SUPPRESS-GO-AHEAD option (RFC 858)
-
-// Client-to-server COM-PORT-OPTION commands besides the five SET commands;
-// the server answers every command with its code + 100.
-inline constexpr uint8_t kSignature = 0;
-inline constexpr uint8_t kNotifyLineState = 6;
-inline constexpr uint8_t kNotifyModemState = 7;
-inline constexpr uint8_t kFlowControlSuspend = 8;
-inline constexpr uint8_t kFlowControlResume = 9;
-inline constexpr uint8_t kSetLineStateMask = 10;
-inline constexpr uint8_t kSetModemStateMask = 11;
-inline constexpr uint8_t kPurgeData = 12;
-inline constexpr uint8_t kServerOffset = 100;
-
-// SET-CONTROL values besides the three outbound flow controls.
-inline constexpr uint8_t kRequestFlow = 0;
-inline constexpr uint8_t kRequestBreak = 4;
-inline constexpr uint8_t kBreakOn = 5;
-inline constexpr uint8_t kBreakOff = 6;
-inline constexpr uint8_t kRequestDtr = 7;
-inline constexpr uint8_t kDtrOn = 8;
-inline constexpr uint8_t kDtrOff = 9;
-inline constexpr uint8_t kRequestRts = 10;
-inline constexpr uint8_t kRtsOn = 11;
-inline constexpr uint8_t kRtsOff = 12;
-inline constexpr uint8_t kRequestInboundFlow = 13;
-inline constexpr uint8_t kInboundNone = 14;
-inline constexpr uint8_t kInboundXonXoff = 15;
-inline constexpr uint8_t kInboundHardware = 16;
-inline constexpr uint8_t kFlowDcd = 17;
-inline constexpr uint8_t kInboundDtr = 18;
-inline constexpr uint8_t kFlowDsr = 19;
-
-// SET-PARITY values: none, odd, even, mark, space.
-inline constexpr uint8_t kParityNone = 1;
-inline constexpr uint8_t kParitySpace = 5;
-}  // namespace rfc2217
 
 // Line settings as a serial port keeps them, in RFC 2217's own values.
 struct LineSettings {
   uint32_t baudRate = 9600;
   uint8_t dataSize = 8;
-  uint8_t parity = rfc2217::kParityNone;
+  uint8_t parity = telnet::kParityNone;
   uint8_t stopSize = telnet::kStopsize1;
   uint8_t flow = telnet::kControlNoFlow;
-  uint8_t inboundFlow = rfc2217::kInboundNone;
+  uint8_t inboundFlow = telnet::kInboundNone;
   bool dtr = true;
   bool rts = true;
   bool breakOn = false;
@@ -73,7 +31,7 @@ struct LineSettings {
 // "baud 9600 data 8 parity none stop 1 flow none dtr on rts on break off"
 std::string DescribeLineSettings(const LineSettings& settings);
 
-class Rfc2217Server {
+class Rfc2217Server : private telnet::Sink {
  public:
   using Bytes = std::span<const uint8_t>;
   struct Sink {
@@ -82,7 +40,7 @@ class Rfc2217Server {
     std::function<void(uint8_t)> purge;   // PURGE-DATA value 1, 2 or 3
   };
 
-  explicit Rfc2217Server(Sink sink) : sink_(std::move(sink)) {}
+  explicit Rfc2217Server(Sink sink);
 
   void Feed(Bytes bytes);
   const LineSettings& Settings() const { return settings_; }
@@ -95,7 +53,9 @@ class Rfc2217Server {
   static std::vector<uint8_t> Escape(Bytes data);
 
  private:
-  enum class State { Data, Iac, Option, Subneg, SubnegIac };
+  // telnet::Sink
+  void Data(const uint8_t* data, size_t count) override;
+  void Command(const uint8_t* command, size_t count) override;
 
   void Negotiate(uint8_t verb, uint8_t option);
   void Subnegotiation();
@@ -106,8 +66,7 @@ class Rfc2217Server {
 
   Sink sink_;
   LineSettings settings_;
-  State state_ = State::Data;
-  uint8_t verb_ = 0;
+  telnet::Parser parser_;
   std::vector<uint8_t> data_;
   std::vector<uint8_t> subneg_;
   bool serverWill_[256] = {};

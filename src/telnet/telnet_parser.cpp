@@ -1,19 +1,26 @@
-#include "ports/telnet_parser.h"
+#include "telnet/telnet_parser.h"
 
 #include <algorithm>
 
-#include "ports/telnet_codes.h"
+#include "telnet/telnet_codes.h"
 
-namespace ports {
+namespace telnet {
 
-using namespace telnet;
+void AppendEscaped(const uint8_t* data, size_t count, std::vector<uint8_t>& out) {
+  for (size_t i = 0; i < count; ++i) {
+    out.push_back(data[i]);
+    if (data[i] == kIac) out.push_back(kIac);
+  }
+}
 
-void TelnetParser::Reset() {
+Parser::Parser(size_t command_limit) : command_limit_(std::min(command_limit, kMaxCommandLimit)) {}
+
+void Parser::Reset() {
   state_ = State::Data;
   length_ = 0;
 }
 
-void TelnetParser::Feed(const uint8_t* data, size_t count, TelnetSink& sink) {
+void Parser::Feed(const uint8_t* data, size_t count, Sink& sink) {
   size_t done = 0;
   while (done < count) {
     if (state_ == State::Data) {
@@ -22,7 +29,7 @@ void TelnetParser::Feed(const uint8_t* data, size_t count, TelnetSink& sink) {
       FeedCommandByte(data[done], sink);
       ++done;
     }
-    if (length_ == kCommandBufferSize) {
+    if (length_ == command_limit_) {
       FlushAsData(length_, sink);
       state_ = State::Data;
     }
@@ -30,7 +37,7 @@ void TelnetParser::Feed(const uint8_t* data, size_t count, TelnetSink& sink) {
 }
 
 // Hands on the run of data up to the next IAC in one piece.
-size_t TelnetParser::FeedData(const uint8_t* data, size_t count, TelnetSink& sink) {
+size_t Parser::FeedData(const uint8_t* data, size_t count, Sink& sink) {
   const uint8_t* iac = std::find(data, data + count, kIac);
   const auto run = static_cast<size_t>(iac - data);
   if (run > 0) {
@@ -42,7 +49,7 @@ size_t TelnetParser::FeedData(const uint8_t* data, size_t count, TelnetSink& sin
   return 1;
 }
 
-void TelnetParser::FeedCommandByte(uint8_t byte, TelnetSink& sink) {
+void Parser::FeedCommandByte(uint8_t byte, Sink& sink) {
   switch (state_) {
     case State::AfterIac: AfterIac(byte, sink); break;
     case State::Option:
@@ -58,7 +65,7 @@ void TelnetParser::FeedCommandByte(uint8_t byte, TelnetSink& sink) {
   }
 }
 
-void TelnetParser::AfterIac(uint8_t byte, TelnetSink& sink) {
+void Parser::AfterIac(uint8_t byte, Sink& sink) {
   if (byte == kIac) {  // IAC IAC: one data byte 0xFF
     length_ = 0;
     sink.Data(&kIac, 1);
@@ -78,7 +85,7 @@ void TelnetParser::AfterIac(uint8_t byte, TelnetSink& sink) {
   }
 }
 
-void TelnetParser::SubnegIac(uint8_t byte, TelnetSink& sink) {
+void Parser::SubnegIac(uint8_t byte, Sink& sink) {
   if (byte == kSe) {
     Store(byte);
     Complete(sink);
@@ -95,15 +102,15 @@ void TelnetParser::SubnegIac(uint8_t byte, TelnetSink& sink) {
   }
 }
 
-void TelnetParser::FlushAsData(size_t count, TelnetSink& sink) {
+void Parser::FlushAsData(size_t count, Sink& sink) {
   if (count > 0) sink.Data(buffer_.data(), count);
   length_ = 0;
 }
 
-void TelnetParser::Complete(TelnetSink& sink) {
+void Parser::Complete(Sink& sink) {
   sink.Command(buffer_.data(), length_);
   length_ = 0;
   state_ = State::Data;
 }
 
-}  // namespace ports
+}  // namespace telnet

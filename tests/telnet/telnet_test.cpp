@@ -1,20 +1,19 @@
-// The telnet parser and the COM port control messages.
+// The telnet parser and escaping.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ports/rfc2217_messages.h"
-#include "ports/telnet_parser.h"
+#include "telnet/telnet_parser.h"
 
-namespace ports {
+namespace telnet {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 // Collects what the parser hands on; data pieces are joined, commands kept apart.
-struct Collector : TelnetSink {
+struct Collector : Sink {
   Bytes data;
   std::vector<Bytes> commands;
   void Data(const uint8_t* bytes, size_t count) override { data.insert(data.end(), bytes, bytes + count); }
@@ -70,7 +69,7 @@ std::vector<ParseCase> ParseCases() {
 }
 
 Collector ParseInPieces(const Bytes& input, const std::vector<size_t>& cuts) {
-  TelnetParser parser;
+  Parser parser;
   Collector out;
   size_t start = 0;
   for (size_t cut : cuts) {
@@ -99,11 +98,11 @@ TEST(TelnetParser, SameResultWhateverTheInputIsSplit) {
 }
 
 TEST(TelnetParser, ResetDropsAHalfCommand) {
-  TelnetParser parser;
+  Parser parser;
   Collector out;
   const Bytes half{0xFF, 0xFA, 0x2C};
   parser.Feed(half.data(), half.size(), out);
-  EXPECT_EQ(parser.state(), TelnetParser::State::Subneg);
+  EXPECT_EQ(parser.state(), Parser::State::Subneg);
   parser.Reset();
   const Bytes data{0x41};
   parser.Feed(data.data(), data.size(), out);
@@ -111,44 +110,15 @@ TEST(TelnetParser, ResetDropsAHalfCommand) {
   EXPECT_TRUE(out.commands.empty());
 }
 
-TEST(Rfc2217Messages, OffersBaudLineAndFlow) {
-  EXPECT_EQ(OptionOffers(), (std::vector<Bytes>{{0xFF, 0xFB, 0x00}, {0xFF, 0xFB, 0x2C}}));
-  EXPECT_EQ(BaudRateMessage(9600), (Bytes{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x25, 0x80, 0xFF, 0xF0}));
-  EXPECT_EQ(BaudRateMessage(115200),
-            (Bytes{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0}));
-  EXPECT_EQ(BaudRateMessage(0x0001FF00),
-            (Bytes{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0xFF, 0xF0}))
-      << "a 0xFF in the rate is doubled";
-
-  EXPECT_EQ(LineControlMessages({0, 0, 8}),
-            (std::vector<Bytes>{{0xFF, 0xFA, 0x2C, 0x04, 0x01, 0xFF, 0xF0},
-                                {0xFF, 0xFA, 0x2C, 0x03, 0x01, 0xFF, 0xF0},
-                                {0xFF, 0xFA, 0x2C, 0x02, 0x08, 0xFF, 0xF0}}));
-  // 1.5 stop bits is SET-STOPSIZE 3, 2 stop bits is 2; even parity is 3.
-  EXPECT_EQ(LineControlMessages({1, 2, 7})[0], (Bytes{0xFF, 0xFA, 0x2C, 0x04, 0x03, 0xFF, 0xF0}));
-  EXPECT_EQ(LineControlMessages({2, 2, 7})[0], (Bytes{0xFF, 0xFA, 0x2C, 0x04, 0x02, 0xFF, 0xF0}));
-  EXPECT_EQ(LineControlMessages({2, 2, 7})[1], (Bytes{0xFF, 0xFA, 0x2C, 0x03, 0x03, 0xFF, 0xF0}));
-
-  struct FlowCase {
-    uint32_t handshake, replace;
-    std::optional<uint8_t> control;
-  };
-  for (const FlowCase& c : {FlowCase{0x01, 0x40, 1}, FlowCase{0x01, 0x43, 2},
-                            FlowCase{0x09, 0x80, 3}, FlowCase{0x109, 0x180, 3},
-                            FlowCase{0x09, 0x40, std::nullopt}, FlowCase{0x01, 0x41, std::nullopt}}) {
-    auto message = FlowControlMessage({c.handshake, c.replace, 0, 0});
-    SCOPED_TRACE(testing::Message() << std::hex << c.handshake << "/" << c.replace);
-    ASSERT_EQ(message.has_value(), c.control.has_value());
-    if (c.control) {
-      EXPECT_EQ(*message, (Bytes{0xFF, 0xFA, 0x2C, 0x05, *c.control, 0xFF, 0xF0}));
-    }
-  }
-
+TEST(TelnetEscape, DoublesEveryIac) {
   Bytes escaped;
-  const Bytes data{0x10, 0xFF, 0x20};
+  const Bytes data{0x10, 0xFF, 0x20, 0xFF, 0xFF};
   AppendEscaped(data.data(), data.size(), escaped);
-  EXPECT_EQ(escaped, (Bytes{0x10, 0xFF, 0xFF, 0x20}));
+  EXPECT_EQ(escaped, (Bytes{0x10, 0xFF, 0xFF, 0x20, 0xFF, 0xFF, 0xFF, 0xFF}));
+  Collector back;
+  Parser().Feed(escaped.data(), escaped.size(), back);
+  EXPECT_EQ(back.data, data);
 }
 
 }  // namespace
-}  // namespace ports
+}  // namespace telnet
