@@ -5,7 +5,7 @@
 
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "snmpmgr/access_list.h"
 
 namespace snmpmgr {

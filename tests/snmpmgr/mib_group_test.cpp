@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/ini.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "snmpmgr/mib_groups.h"
 #include "snmpmgr/result_codes.h"
 
