@@ -16,7 +16,9 @@
 #include "app/global_options.h"
 #include "app/gui_main.h"
 #include "app/headless.h"
+#include "app/discover_command.h"
 #include "app/port_command.h"
+#include "app/view_command.h"
 
 int main(int argc, char** argv) {
   app::GlobalOptions options = app::ParseGlobalOptions(argc, argv, std::getenv("CORVANE_SETTINGS"));
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (app::IsPortCommand(options)) return app::RunPortCommand(options);
+  if (app::IsDiscoverCommand(options)) return app::RunDiscoverCommand(options);
+  if (app::IsViewCommand(options)) return app::RunViewCommand(options);
   if (app::IsHeadless(options)) return app::RunHeadless(options);
   return app::RunGui(argc, argv, options);
 }
