@@ -60,7 +60,7 @@ class SimulatedDevice {
 
  private:
   std::string address_;
-  snmp_integration::ScratchDir scratch_;
+  TempDir scratch_;
   std::unique_ptr<DevsimProcess> sim_;
   size_t seen_ = 0;
 };
@@ -81,7 +81,7 @@ class ManagerTest : public ::testing::Test {
 };
 
 TEST_F(ManagerTest, GroupRefreshReadsEveryMemberAndCommitWritesOnlyTheChangedOnes) {
-  SimulatedDevice device("127.81.1.1");
+  SimulatedDevice device("127.82.1.1");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   CSystemGroup system(kRoot);
@@ -124,7 +124,7 @@ TEST_F(ManagerTest, TooBigSplitsAtARealErrorIndexAndHalvesAtIndexZero) {
   };
   int host = 0;
   for (const Case& c : cases) {
-    SimulatedDevice six("127.81.2." + std::to_string(++host),
+    SimulatedDevice six("127.82.2." + std::to_string(++host),
                         "port = 1,1,P3\nport = 1,1,P4\nport = 1,1,P5\nport = 1,1,P6\nsnmp_toobig = " +
                             std::string(c.fault) + "\n");
     ASSERT_TRUE(six.Ready());
@@ -143,7 +143,7 @@ TEST_F(ManagerTest, TooBigSplitsAtARealErrorIndexAndHalvesAtIndexZero) {
 TEST_F(ManagerTest, SplittingEndsAfterItsRoundsWhenEvenOneVariableIsTooBig) {
   // Every request of more than one variable is too big: twelve members would
   // need eleven rounds of one and the rest.
-  SimulatedDevice device("127.81.3.1", "port = 1,1,P3\nport = 1,1,P4\nport = 1,1,P5\nport = 1,1,P6\n"
+  SimulatedDevice device("127.82.3.1", "port = 1,1,P3\nport = 1,1,P4\nport = 1,1,P5\nport = 1,1,P6\n"
                                        "snmp_toobig = 1,real\n");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
@@ -154,7 +154,7 @@ TEST_F(ManagerTest, SplittingEndsAfterItsRoundsWhenEvenOneVariableIsTooBig) {
 }
 
 TEST_F(ManagerTest, ALateReplyToAnEarlierRequestIsDroppedAndTheWaitGoesOn) {
-  SimulatedDevice device("127.81.4.1", "snmp_delay = 500\n");
+  SimulatedDevice device("127.82.4.1", "snmp_delay = 500\n");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   session_.SetRetries(0);
@@ -173,7 +173,7 @@ TEST_F(ManagerTest, ALateReplyToAnEarlierRequestIsDroppedAndTheWaitGoesOn) {
 }
 
 TEST_F(ManagerTest, ASilentDeviceGetsThreeSendsThenNoReply) {
-  SimulatedDevice device("127.81.5.1", "snmp_silent = on\n");
+  SimulatedDevice device("127.82.5.1", "snmp_silent = on\n");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   session_.SetTimeout(kShortTimeout);
@@ -186,7 +186,7 @@ TEST_F(ManagerTest, ASilentDeviceGetsThreeSendsThenNoReply) {
 }
 
 TEST_F(ManagerTest, ErrorStatusesMapToTheLayersCodesAndLeaveTheVariablesAlone) {
-  SimulatedDevice device("127.81.6.1");
+  SimulatedDevice device("127.82.6.1");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   for (int status = 1; status <= 5; ++status) {
@@ -209,7 +209,7 @@ TEST_F(ManagerTest, ErrorStatusesMapToTheLayersCodesAndLeaveTheVariablesAlone) {
 }
 
 TEST_F(ManagerTest, DetailsOfATwoPortDeviceInTheOrderOfTheQuery) {
-  SimulatedDevice device("127.81.7.1");
+  SimulatedDevice device("127.82.7.1");
   ASSERT_TRUE(device.Ready());
   DeviceQueryTarget target{kAddressIp, device.address(), "Brask", "public", 2};
   DeviceDetails details;
@@ -227,7 +227,7 @@ TEST_F(ManagerTest, DetailsOfATwoPortDeviceInTheOrderOfTheQuery) {
 }
 
 TEST_F(ManagerTest, AFailedFirmwareRequestLeavesTheDetailsEmpty) {
-  SimulatedDevice device("127.81.8.1", "snmp_silent = on\nport = 1,1,P3\nport = 1,1,P4\nport = 1,1,P5\n"
+  SimulatedDevice device("127.82.8.1", "snmp_silent = on\nport = 1,1,P3\nport = 1,1,P4\nport = 1,1,P5\n"
                                        "port = 1,1,P6\nport = 1,1,P7\n");
   ASSERT_TRUE(device.Ready());
   DeviceQueryTarget target{kAddressIp, device.address(), "Brask", "public", 9};
@@ -240,7 +240,7 @@ TEST_F(ManagerTest, AFailedFirmwareRequestLeavesTheDetailsEmpty) {
 }
 
 TEST_F(ManagerTest, ACancelledWaitEndsTheRequestWith3161) {
-  SimulatedDevice device("127.81.9.1", "snmp_silent = on\n");
+  SimulatedDevice device("127.82.9.1", "snmp_silent = on\n");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   wait_.Cancel();
@@ -250,7 +250,7 @@ TEST_F(ManagerTest, ACancelledWaitEndsTheRequestWith3161) {
 }
 
 TEST_F(ManagerTest, WrittenNamesShowInTheNextDiscoveryReply) {
-  SimulatedDevice device("127.81.10.1");
+  SimulatedDevice device("127.82.10.1");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   CPortNamesGroup names(kRoot, 2);
@@ -271,7 +271,7 @@ TEST_F(ManagerTest, WrittenNamesShowInTheNextDiscoveryReply) {
 }
 
 TEST_F(ManagerTest, TheResetCommandSilencesTheDeviceForItsResetTime) {
-  SimulatedDevice device("127.81.11.1");
+  SimulatedDevice device("127.82.11.1");
   ASSERT_TRUE(device.Ready());
   Open(device.address());
   CCommandGroup command(kRoot);
