@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the normal and the sanitizer configuration,
-# and runs every test. Ends non-zero on any failure.
+# Sets up what is missing, builds the normal configuration (Release, as a
+# package ships it) and the sanitizer one, and runs every test. Ends non-zero
+# on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-deps.sh
 
-scripts/build.sh build
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 scripts/build.sh build-asan -DCORVANE_SANITIZE=ON
 
 status=0

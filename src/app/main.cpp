@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     std::printf("corvane %s\n", CORVANE_VERSION);
     return 0;
   }
-  if (options.show_help) {
-    std::printf("%s", app::UsageText().c_str());
+  if (options.show_help) {  // anywhere on the line: the usage of the mode it belongs to
+    std::printf("%s", (app::IsPortCommand(options) ? app::PortUsageText() : app::UsageText()).c_str());
     return 0;
   }
   if (app::IsPortCommand(options)) return app::RunPortCommand(options);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_environment.h"
+#include "platform/printable_text.h"
 #include "platform/serial_comm.h"
 #include "ports/port_arguments.h"
 #include "ports/port_session.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char kPortCommand[] = "port";
 constexpr int kExitOk = 0;
-constexpr int kExitNothingDone = 1;
+constexpr int kExitNothingDone = 1;  // also: the settings file could not be written
 constexpr int kExitUsage = 2;
 
 constexpr char kPortUsage[] =
@@ -27,7 +28,7 @@ constexpr char kPortUsage[] =
     "       corvane port remove COM<n>\n";
 
 int Refuse(const std::string& message) {
-  std::fprintf(stderr, "corvane port: %s\n", message.c_str());
+  std::fprintf(stderr, "corvane port: %s\n", platform::PrintableText(message).c_str());
   return kExitUsage;
 }
 
@@ -35,18 +36,27 @@ std::vector<int> HardwareNumbers() {
   return ports::HardwareComNumbers(platform::HardwareSerialPorts());
 }
 
+// Values come from a file that may have been edited by hand: what is not
+// printable is escaped, so that each definition stays one line.
 std::string Describe(const ports::VirtualPortDef& def) {
   std::string text = def.name + " ip " + def.ip_address + " tcp " + def.tcp_port + " hw " +
                      def.hardware_address + " device-port " + std::to_string(def.device_port);
   text += (def.flags & ports::kPortFlagRfc2217) ? " rfc2217" : " raw";
   if (def.flags & ports::kPortFlagStrictBaud) text += " strict-baud";
   if (!(def.flags & ports::kPortFlagAutoConnect)) text += " not-at-start";
-  return text;
+  return platform::PrintableText(text);
 }
 
+// Invalid definitions are named on standard error, not deleted: listing
+// writes nothing.
 int List(platform::Profile& profile) {
   for (int n = ports::kFirstComNumber; n <= ports::kLastComNumber; ++n) {
-    if (auto def = ports::ReadDefinition(profile, n)) std::printf("%s\n", Describe(*def).c_str());
+    std::string problem;
+    if (auto def = ports::ReadDefinition(profile, n, &problem))
+      std::printf("%s\n", Describe(*def).c_str());
+    else if (!problem.empty())
+      std::fprintf(stderr, "corvane port: %s is not valid and is not served: %s\n", ports::ComName(n).c_str(),
+                   platform::PrintableText(problem).c_str());
   }
   return kExitOk;
 }
@@ -55,7 +65,7 @@ int Add(platform::Profile& profile, const std::vector<std::string>& args) {
   auto parsed = ports::ParsePortAdd(args, HardwareNumbers());
   if (auto* message = std::get_if<std::string>(&parsed)) return Refuse(*message);
   const auto& request = std::get<ports::PortAddRequest>(parsed);
-  ports::WriteDefinition(profile, request.number, request.definition);
+  if (!ports::WriteDefinition(profile, request.number, request.definition)) return kExitNothingDone;
   std::printf("stored %s\n", Describe(request.definition).c_str());
   return kExitOk;
 }
@@ -69,12 +79,14 @@ int Remove(platform::Profile& profile, const std::vector<std::string>& args) {
                  ports::ComName(*number).c_str());
     return kExitNothingDone;
   }
-  ports::DeleteDefinition(profile, *number);
+  if (!ports::DeleteDefinition(profile, *number)) return kExitNothingDone;
   std::printf("removed %s\n", ports::ComName(*number).c_str());
   return kExitOk;
 }
 
 }  // namespace
+
+std::string PortUsageText() { return kPortUsage; }
 
 bool IsPortCommand(const GlobalOptions& options) {
   return !options.args.empty() && options.args[0] == kPortCommand;

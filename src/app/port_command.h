@@ -5,8 +5,13 @@
 
 namespace app {
 
+#include <string>
+
 bool IsPortCommand(const GlobalOptions& options);
-// Exit status 0 on success, 1 when there was nothing to do, 2 on bad input.
+// The usage of the port commands (their --help).
+std::string PortUsageText();
+// Exit status 0 on success, 1 when there was nothing to do or the settings
+// file could not be written (the store said why), 2 on bad input.
 int RunPortCommand(const GlobalOptions& options);
 
 }  // namespace app

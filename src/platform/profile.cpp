@@ -30,6 +30,10 @@ bool Profile::WriteProfileString(const std::string& section, const std::string& 
   return registry_.SetString(SectionPath(section), entry, value);
 }
 
+bool Profile::WriteProfileValues(const std::string& section, const std::vector<RegValue>& values) {
+  return registry_.SetValues(SectionPath(section), values);
+}
+
 bool Profile::DeleteProfileValue(const std::string& section, const std::string& entry) {
   return registry_.DeleteValue(SectionPath(section), entry);
 }

@@ -31,6 +31,8 @@ class Profile {
   // False only when the settings file could not be written.
   bool WriteProfileInt(const std::string& section, const std::string& entry, uint32_t value);
   bool WriteProfileString(const std::string& section, const std::string& entry, const std::string& value);
+  // Several values of one section in one write: all reach the file or none.
+  bool WriteProfileValues(const std::string& section, const std::vector<RegValue>& values);
   bool DeleteProfileValue(const std::string& section, const std::string& entry);
   // Deletes the section with everything below it.
   bool DeleteProfileKey(const std::string& section);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <optional>
 
 #include "platform/file_util.h"
 #include "platform/registry_text.h"
@@ -56,8 +58,11 @@ constexpr mode_t kDirectoryMode = 0700;
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-    if (fd_ < 0) return;
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
@@ -67,32 +72,52 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  bool held() const { return fd_ >= 0; }
+  int error() const { return error_; }
+
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
-// Reads and parses the file. A missing file is an empty hive; a file that does
-// not parse is moved aside so that the next write does not destroy it.
-std::unique_ptr<RegistryNode> LoadFile(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  if (!text) return std::make_unique<RegistryNode>();
-  if (auto root = ParseRegistryText(*text)) return root;
+// A file that is not a settings file is moved aside, so that the next write
+// does not destroy it.
+void SetAside(const std::string& path, const char* why) {
   std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
   if (::rename(path.c_str(), aside.c_str()) == 0)
-    std::fprintf(stderr, "corvane: settings file %s does not parse; moved aside to %s, using defaults\n",
-                 path.c_str(), aside.c_str());
+    std::fprintf(stderr, "corvane: settings file %s %s; moved aside to %s, using defaults\n", path.c_str(), why,
+                 aside.c_str());
   else
-    std::fprintf(stderr, "corvane: settings file %s does not parse and cannot be moved aside (%s); using defaults\n",
-                 path.c_str(), std::strerror(errno));
-  return std::make_unique<RegistryNode>();
+    std::fprintf(stderr, "corvane: settings file %s %s and cannot be moved aside (%s); using defaults\n",
+                 path.c_str(), why, std::strerror(errno));
 }
 
 // Key names go unescaped into the "[...]" lines: a control character in one
-// would break the file's line structure, so such keys are refused.
+// would break the file's line structure, so such keys are refused, as are
+// keys beyond the limits a file may hold.
 bool IsWritableKeyPath(const std::string& key) {
   for (unsigned char c : key)
     if (c < 0x20 || c == 0x7f) return false;
-  return true;
+  return WithinKeyLimits(key);
+}
+
+// Sets `value` in `node`, keeping the stored name's case as the registry does.
+void PutValue(RegistryNode& node, const RegValue& value) {
+  if (RegValue* existing = node.Value(value.name)) {
+    std::string stored_name = existing->name;
+    *existing = value;
+    existing->name = stored_name;
+  } else {
+    node.values.push_back(value);
+  }
+}
+
+// Reading takes the writers' lock too, so that a file is never set aside
+// while another process puts a good one in its place. Only a regular file
+// gets a lock file beside it: "/dev/zero.lock" must not appear.
+void LockForReading(const std::string& target, std::optional<FileLock>& lock) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) lock.emplace(target);
 }
 
 std::string JoinParts(const std::vector<std::string>& parts) {
@@ -103,40 +128,98 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-Registry::Registry(std::string path) : path_(std::move(path)) {
-  FileLock lock(path_);
-  loaded_stamp_ = std::make_unique<FileStamp>(FileStamp::Of(path_));
-  root_ = LoadFile(path_);
+Registry::Registry(std::string path) : path_(std::move(path)), loaded_stamp_(std::make_unique<FileStamp>()) {
+  std::optional<FileLock> lock;
+  LockForReading(FollowLinks(path_), lock);
+  Load();
 }
 
 Registry::~Registry() = default;
 
 void Registry::RefreshIfChanged() {
-  FileStamp now = FileStamp::Of(path_);
-  if (now == *loaded_stamp_) return;
-  FileLock lock(path_);
+  if (FileStamp::Of(path_) == *loaded_stamp_) return;
+  std::optional<FileLock> lock;
+  LockForReading(FollowLinks(path_), lock);
+  Load();
+}
+
+std::unique_ptr<RegistryNode> Registry::ReadTree() {
+  const std::string target = FollowLinks(path_);
+  FileRead read = ReadRegularFile(target);
+  switch (read.status) {
+    case FileReadStatus::Ok:
+      if (auto root = ParseRegistryText(read.text)) return root;
+      SetAside(target, "does not parse");
+      break;
+    case FileReadStatus::TooLarge: SetAside(target, "is larger than a settings file may be"); break;
+    case FileReadStatus::Missing: break;
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::Unreadable:
+      if (!unreadable_reported_)
+        std::fprintf(stderr, "corvane: cannot read settings file %s: %s; using defaults\n", path_.c_str(),
+                     read.status == FileReadStatus::NotRegular ? "not a regular file" : std::strerror(read.error));
+      unreadable_reported_ = true;
+      break;
+  }
+  return std::make_unique<RegistryNode>();
+}
+
+void Registry::Load() {
   *loaded_stamp_ = FileStamp::Of(path_);
-  root_ = LoadFile(path_);
+  root_ = ReadTree();
+  for (const Change& change : unwritten_) change(*root_);
+}
+
+void Registry::ReportWriteFailure(const std::string& what, int error) {
+  if (!failure_reported_)
+    std::fprintf(stderr, "corvane: cannot write settings file %s: %s%s%s\n", path_.c_str(), what.c_str(),
+                 what.empty() ? "" : ": ", std::strerror(error));
+  failure_reported_ = true;
+}
+
+// Writes the tree over `target` (the settings file, or the file its link
+// names). Under the lock, so stray temporary files of killed writers can go.
+bool Registry::WriteTree(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    ReportWriteFailure("it is not a regular file", EINVAL);
+    return false;
+  }
+  RemoveStrayTemporaries(target);
+  if (!ReplaceFileDurably(target, FormatRegistryText(*root_), kFileMode)) {
+    ReportWriteFailure({}, errno);
+    return false;
+  }
+  return true;
 }
 
 // Applies `change` to the freshest file contents and writes the result through.
 // The file is always re-read under the lock: a stamp alone cannot prove that no
 // other process wrote in between.
-template <typename Change>
-bool Registry::Write(Change&& change) {
-  // The directory must exist before the lock file can be taken.
-  bool ok = MakeDirectories(ParentDirectory(path_), kDirectoryMode);
-  FileLock lock(path_);
-  root_ = LoadFile(path_);
-  if (!change(*root_)) {
-    *loaded_stamp_ = FileStamp::Of(path_);
-    return true;
+bool Registry::Write(Change change) {
+  const std::string target = FollowLinks(path_);
+  const std::string folder = ParentDirectory(target);
+  // The folder must exist before the lock file can be taken.
+  if (!MakeDirectories(folder, kDirectoryMode)) {
+    const int error = errno;
+    Load();
+    if (change(*root_)) unwritten_.push_back(std::move(change));
+    ReportWriteFailure("cannot create the folder " + folder, error);
+    return false;
   }
-  ok = ok && ReplaceFileDurably(path_, FormatRegistryText(*root_), kFileMode);
+  FileLock lock(target);
+  Load();
+  if (change(*root_)) unwritten_.push_back(std::move(change));
+  if (unwritten_.empty()) return true;
+  if (!lock.held()) {
+    ReportWriteFailure("cannot lock it", lock.error());
+    return false;
+  }
+  if (!WriteTree(target)) return false;
+  unwritten_.clear();
+  failure_reported_ = false;
   *loaded_stamp_ = FileStamp::Of(path_);
-  if (!ok)
-    std::fprintf(stderr, "corvane: cannot write settings file %s: %s\n", path_.c_str(), std::strerror(errno));
-  return ok;
+  return true;
 }
 
 bool Registry::KeyExists(const std::string& key) {
@@ -186,26 +269,21 @@ std::vector<RegValue> Registry::EnumValues(const std::string& key) {
 bool Registry::CreateKey(const std::string& key) {
   if (!IsWritableKeyPath(key)) return false;
   std::lock_guard guard(mutex_);
-  return Write([&](RegistryNode& root) {
+  return Write([key](RegistryNode& root) {
     if (root.Find(key)) return false;
     root.FindOrCreate(key);
     return true;
   });
 }
 
-bool Registry::SetValue(const std::string& key, const RegValue& value) {
+bool Registry::SetValue(const std::string& key, const RegValue& value) { return SetValues(key, {value}); }
+
+bool Registry::SetValues(const std::string& key, const std::vector<RegValue>& values) {
   if (!IsWritableKeyPath(key)) return false;
   std::lock_guard guard(mutex_);
-  return Write([&](RegistryNode& root) {
+  return Write([key, values](RegistryNode& root) {
     RegistryNode& node = root.FindOrCreate(key);
-    if (RegValue* existing = node.Value(value.name)) {
-      // Keep the stored name's case, as the registry does.
-      std::string stored_name = existing->name;
-      *existing = value;
-      existing->name = stored_name;
-    } else {
-      node.values.push_back(value);
-    }
+    for (const RegValue& value : values) PutValue(node, value);
     return true;
   });
 }
@@ -236,7 +314,7 @@ bool Registry::SetBinary(const std::string& key, const std::string& name, const 
 
 bool Registry::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard guard(mutex_);
-  return Write([&](RegistryNode& root) {
+  return Write([key, name](RegistryNode& root) {
     RegistryNode* node = root.Find(key);
     if (!node) return false;
     return std::erase_if(node->values, [&](const RegValue& v) { return EqualIgnoringCase(v.name, name); }) > 0;
@@ -245,7 +323,7 @@ bool Registry::DeleteValue(const std::string& key, const std::string& name) {
 
 bool Registry::DeleteKey(const std::string& key) {
   std::lock_guard guard(mutex_);
-  return Write([&](RegistryNode& root) {
+  return Write([key](RegistryNode& root) {
     auto parts = SplitKeyPath(key);
     if (parts.empty()) return false;  // the hive itself cannot be deleted
     std::string leaf = parts.back();
@@ -269,14 +347,18 @@ bool Registry::MoveKey(const std::string& from, const std::string& to) {
       std::equal(from_parts.begin(), from_parts.end(), to_parts.begin(), EqualIgnoringCase);
   if (to_inside_from && to_parts.size() > from_parts.size()) return false;
   std::lock_guard guard(mutex_);
-  bool moved = false;
-  const bool written = Write([&](RegistryNode& root) {
+  // The change may be kept and applied again after a failed write, so it
+  // holds copies of what it needs and reports through a flag it shares.
+  auto moved = std::make_shared<bool>(false);
+  const bool written = Write([from, to, to_inside_from, moved](RegistryNode& root) {
+    auto from_parts = SplitKeyPath(from);
+    auto to_parts = SplitKeyPath(to);
     RegistryNode* source = root.Find(from);
     if (!source) return false;
     if (to_inside_from) {  // the same key: only the case of its name changes
       if (source->name == to_parts.back()) return false;
       source->name = to_parts.back();
-      return moved = true;
+      return *moved = true;
     }
     if (root.Find(to)) return false;
     const std::string from_leaf = from_parts.back();
@@ -287,9 +369,9 @@ bool Registry::MoveKey(const std::string& from, const std::string& to) {
     node->name = to_parts.back();
     to_parts.pop_back();
     root.FindOrCreate(JoinParts(to_parts)).children.emplace(FoldCase(node->name), std::move(node));
-    return moved = true;
+    return *moved = true;
   });
-  return moved && written;
+  return *moved && written;
 }
 
 }  // namespace platform

@@ -16,13 +16,24 @@
 //
 // Every change is written through at once: under an exclusive flock on
 // "<file>.lock" the file is re-read, the change applied, the whole text written
-// to "<file>.tmp", fsync'ed and renamed over the file. Two processes never lose
-// each other's writes, and a kill at any moment leaves the old or the new file
-// whole. Reads re-read the file when it changed on disk. A file that does not
-// parse is moved aside to "<file>.corrupt-<unix time>" with a warning on
-// standard error, and the program goes on with empty settings.
+// to a new temporary file beside it, fsync'ed and renamed over the file. Two
+// processes never lose each other's writes, and a kill at any moment leaves the
+// old or the new file whole; temporary files of killed writers are removed at
+// the next write. A settings file that is a symbolic link is written through
+// to the link's target. Reads re-read the file when it changed on disk.
+//
+// Only a regular file of at most 64 MiB is read, with keys of at most 512
+// levels and 255 characters per name. A file beyond these limits, or one that
+// does not parse, is moved aside to "<file>.corrupt-<unix time>" with a
+// warning on standard error, and the program goes on with empty settings; a
+// device or FIFO given as the settings file is neither read nor replaced.
+//
+// A write that fails is reported on standard error once (until a write
+// succeeds again); its change stays in effect in memory and is written with
+// the next write that succeeds.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,10 +77,14 @@ class Registry {
   std::vector<RegValue> EnumValues(const std::string& key);
 
   // Writers create missing keys on the way and return false when the settings
-  // file could not be written (the change stays in effect in memory) or when a
-  // key name holds a control character (nothing is changed).
+  // file could not be written (the change stays in effect in memory and goes
+  // out with the next write that succeeds) or when a key name holds a control
+  // character or goes beyond the key limits (nothing is changed).
   bool CreateKey(const std::string& key);
   bool SetValue(const std::string& key, const RegValue& value);
+  // Several values of one key in one write: all of them reach the file, or
+  // none does.
+  bool SetValues(const std::string& key, const std::vector<RegValue>& values);
   bool SetDword(const std::string& key, const std::string& name, uint32_t value);
   bool SetString(const std::string& key, const std::string& name, const std::string& value);
   bool SetBinary(const std::string& key, const std::string& name, const std::vector<uint8_t>& value);
@@ -84,14 +99,24 @@ class Registry {
   bool MoveKey(const std::string& from, const std::string& to);
 
  private:
+  // Applies itself to the tree; false when it changed nothing.
+  using Change = std::function<bool(RegistryNode&)>;
+
   void RefreshIfChanged();
-  template <typename Change>
-  bool Write(Change&& change);
+  // Reads the file (or starts empty) and applies the changes not yet written.
+  void Load();
+  std::unique_ptr<RegistryNode> ReadTree();
+  bool Write(Change change);
+  bool WriteTree(const std::string& target);
+  void ReportWriteFailure(const std::string& what, int error);
 
   std::string path_;
   std::mutex mutex_;  // the program reads settings from worker threads too
   std::unique_ptr<RegistryNode> root_;
   std::unique_ptr<FileStamp> loaded_stamp_;
+  std::vector<Change> unwritten_;  // changes whose write failed, in order
+  bool failure_reported_ = false;
+  bool unreadable_reported_ = false;
 };
 
 // Splits a key path at "\" into its parts, dropping empty parts.

@@ -141,13 +141,15 @@ std::optional<RegValue> ParseValueLine(std::string_view line) {
   return value;
 }
 
-// "[HKEY_CURRENT_USER\a\b]" -> "a\b"; nullopt for another hive or a bad header.
+// "[HKEY_CURRENT_USER\a\b]" -> "a\b"; nullopt for another hive, a bad
+// header or a key beyond the limits.
 std::optional<std::string> ParseKeyLine(std::string_view line) {
   if (line.size() < 2 || line.back() != ']') return std::nullopt;
   std::string_view path = line.substr(1, line.size() - 2);
   if (FoldCase(path.substr(0, kHiveName.size())) != FoldCase(kHiveName)) return std::nullopt;
   path.remove_prefix(std::min(path.size(), kHiveName.size()));
   if (!path.empty() && path[0] != '\\') return std::nullopt;
+  if (!WithinKeyLimits(path)) return std::nullopt;
   return std::string(path);
 }
 
@@ -176,14 +178,33 @@ std::string FormatValue(const RegValue& value) {
   return line;
 }
 
-void FormatNode(const RegistryNode& node, const std::string& path, std::string& out) {
+void FormatKey(const RegistryNode& node, const std::string& path, std::string& out) {
   out += "[" + path + "]\n";
   for (const auto& value : node.values) out += FormatValue(value) + "\n";
   out += "\n";
+}
+
+// Recursion as deep as the key tree, which kMaxKeyDepth bounds.
+void FormatNode(const RegistryNode& node, const std::string& path, std::string& out) {
+  FormatKey(node, path, out);
   for (const auto& [folded, child] : node.children) FormatNode(*child, path + "\\" + child->name, out);
 }
 
 }  // namespace
+
+bool WithinKeyLimits(std::string_view key) {
+  size_t parts = 0;
+  size_t length = 0;  // of the part being read
+  for (char c : key) {
+    if (c == '\\') {
+      length = 0;
+      continue;
+    }
+    if (length++ == 0 && ++parts > kMaxKeyDepth) return false;
+    if (length > kMaxKeyNameLength) return false;
+  }
+  return true;
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -289,6 +310,8 @@ std::unique_ptr<RegistryNode> ParseRegistryText(std::string_view text) {
 
 std::string FormatRegistryText(const RegistryNode& root) {
   std::string out = std::string(kHeader) + "\n\n";
+  // Values of the hive itself, under a bare "[HKEY_CURRENT_USER]".
+  if (!root.values.empty()) FormatKey(root, std::string(kHiveName), out);
   for (const auto& [folded, child] : root.children)
     FormatNode(*child, std::string(kHiveName) + "\\" + child->name, out);
   return out;

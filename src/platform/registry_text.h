@@ -32,6 +32,14 @@ struct RegistryNode {
 // The hive every key path of the file starts with.
 inline constexpr std::string_view kHiveName = "HKEY_CURRENT_USER";
 
+// What a key path may hold, as the registry limits it: a file beyond these is
+// not a settings file, and writers refuse such keys.
+inline constexpr size_t kMaxKeyDepth = 512;
+inline constexpr size_t kMaxKeyNameLength = 255;
+// True when `key` has at most kMaxKeyDepth parts of at most
+// kMaxKeyNameLength characters each. Looks at each character once.
+bool WithinKeyLimits(std::string_view key);
+
 // Parses the file's text; nullptr when it is not a well-formed REGEDIT4 file.
 std::unique_ptr<RegistryNode> ParseRegistryText(std::string_view text);
 std::string FormatRegistryText(const RegistryNode& root);

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -63,14 +64,20 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits until fd is ready for `events` or the deadline passes.
-bool WaitReady(int fd, short events, Clock::time_point deadline) {
+// Waits until fd is ready for `events` or the deadline passes: what poll
+// reported, 0 on time-out.
+short WaitEvents(int fd, short events, Clock::time_point deadline) {
   for (;;) {
     pollfd p{fd, events, 0};
     int r = poll(&p, 1, RemainingMs(deadline));
-    if (r > 0) return (p.revents & (events | POLLERR | POLLHUP)) != 0;
-    if (r == 0 || errno != EINTR) return false;
+    if (r > 0) return p.revents;
+    if (r == 0 || errno != EINTR) return 0;
   }
+}
+
+// Waits until fd is ready for `events` or the deadline passes.
+bool WaitReady(int fd, short events, Clock::time_point deadline) {
+  return (WaitEvents(fd, events, deadline) & (events | POLLERR | POLLHUP)) != 0;
 }
 
 }  // namespace
@@ -125,22 +132,30 @@ size_t SerialPort::Write(const uint8_t* data, size_t count, uint32_t timeout_ms)
   return done;
 }
 
-size_t SerialPort::Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(total_ms);
+long SerialPort::Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms) {
+  const auto total_deadline = Clock::now() + std::chrono::milliseconds(total_ms);
+  auto deadline = total_deadline;
   size_t done = 0;
   while (done < count) {
     ssize_t n = read(fd_, buffer + done, count - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      // After the first bytes, the wait is for the next one within the interval.
-      deadline = Clock::now() + std::chrono::milliseconds(interval_ms);
+      // After a byte, the wait is for the next one within the interval, and
+      // never beyond the total limit.
+      deadline = std::min(total_deadline, Clock::now() + std::chrono::milliseconds(interval_ms));
       continue;
     }
-    if (n == 0) break;  // hang-up
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN || !WaitReady(fd_, POLLIN, deadline)) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return -1;
+    // Nothing there (a raw-mode read returns 0 at once): wait for more.
+    const short events = WaitEvents(fd_, POLLIN, deadline);
+    if (events == 0) break;  // time-out: a short read
+    if (events & (POLLHUP | POLLERR)) {  // hung up with nothing left to read
+      errno = EIO;
+      return -1;
+    }
   }
-  return done;
+  return static_cast<long>(done);
 }
 
 int SerialPort::SendBreak(uint32_t ms) {
@@ -151,5 +166,12 @@ int SerialPort::SendBreak(uint32_t ms) {
 }
 
 void SerialPort::Purge() { tcflush(fd_, TCIOFLUSH); }
+
+int SerialPort::ClaimExclusive() { return ioctl(fd_, TIOCEXCL) == 0 ? 0 : errno; }
+
+int SerialPort::SetDtr(bool on) {
+  int bits = TIOCM_DTR;
+  return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
+}
 
 }  // namespace platform

@@ -36,12 +36,19 @@ class SerialPort {
   // Writes all bytes, waiting at most timeout_ms in total. Returns the count written.
   size_t Write(const uint8_t* data, size_t count, uint32_t timeout_ms);
   // Reads up to `count` bytes: returns when `count` arrived, when no byte arrived
-  // for interval_ms after the first one, or when nothing arrived in total_ms.
-  size_t Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms);
+  // for interval_ms after the last one, or when total_ms have passed since the
+  // call, whichever comes first. The count read (short on time-out), or -1
+  // with errno set when reading failed (a hang-up reads as EIO).
+  long Read(uint8_t* buffer, size_t count, uint32_t total_ms, uint32_t interval_ms);
   // Holds the line in the break state for `ms` milliseconds. Returns 0 or an errno value.
   int SendBreak(uint32_t ms);
   // Discards unread input and unsent output.
   void Purge();
+  // Opens of the device by anyone else fail from now on (TIOCEXCL). Returns
+  // 0 or an errno value.
+  int ClaimExclusive();
+  // Raises or drops DTR. Returns 0 or an errno value (ENOTTY on a pty).
+  int SetDtr(bool on);
   int fd() const { return fd_; }
 
  private:

@@ -4,28 +4,14 @@
 #include <cctype>
 #include <map>
 
-#include "platform/socket.h"
 #include "ports/port_session.h"
 
 namespace ports {
 namespace {
 
-constexpr size_t kHardwareAddressDigits = 12;
-constexpr unsigned long kLastTcpPort = 65535;
-constexpr unsigned long kLastDevicePort = 255;
-
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.size() <= 9 &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-bool IsDottedIpv4(const std::string& text) {
-  return platform::SocketAddress::ParseIpv4(text, 0).has_value();
-}
-
-bool IsHardwareAddress(const std::string& text) {
-  return text.size() == kHardwareAddressDigits &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 }  // namespace
@@ -57,13 +43,13 @@ std::variant<PortAddRequest, std::string> ParsePortAdd(const std::vector<std::st
   std::map<std::string, std::string> values;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--rfc2217") {
-      def.flags |= kPortFlagRfc2217;
-    } else if (arg == "--strict-baud") {
-      def.flags |= kPortFlagStrictBaud;
+    if (arg == "--rfc2217" || arg == "--strict-baud") {
+      const uint32_t flag = arg == "--rfc2217" ? kPortFlagRfc2217 : kPortFlagStrictBaud;
+      if (def.flags & flag) return arg + " is given more than once";
+      def.flags |= flag;
     } else if (arg == "--ip" || arg == "--tcp" || arg == "--hw" || arg == "--device-port") {
       if (i + 1 == args.size()) return arg + " needs a value";
-      values[arg] = args[++i];
+      if (!values.emplace(arg, args[++i]).second) return arg + " is given more than once";
     } else {
       return "unknown argument \"" + arg + "\"";
     }
@@ -72,14 +58,14 @@ std::variant<PortAddRequest, std::string> ParsePortAdd(const std::vector<std::st
     if (!values.count(required)) return std::string("missing ") + required;
   }
   def.ip_address = values["--ip"];
-  if (!IsDottedIpv4(def.ip_address))
-    return "\"" + def.ip_address + "\" is not a dotted IPv4 address (such as 192.0.2.7)";
+  if (!IsDeviceIpAddress(def.ip_address))
+    return "\"" + def.ip_address +
+           "\" is not the dotted IPv4 address of one device (such as 192.0.2.7; not 0.0.0.0, a broadcast "
+           "or a multicast address)";
   def.tcp_port = values["--tcp"];
-  if (!AllDigits(def.tcp_port) || std::stoul(def.tcp_port) < 1 ||
-      std::stoul(def.tcp_port) > kLastTcpPort)
-    return "\"" + def.tcp_port + "\" is not a TCP port from 1 to 65535";
+  if (!IsTcpPortText(def.tcp_port)) return "\"" + def.tcp_port + "\" is not a TCP port from 1 to 65535";
   def.hardware_address = values["--hw"];
-  if (!IsHardwareAddress(def.hardware_address))
+  if (!IsHardwareAddressText(def.hardware_address))
     return "\"" + def.hardware_address + "\" is not a hardware address of 12 hexadecimal digits";
   const std::string& device_port = values["--device-port"];
   if (!AllDigits(device_port) || std::stoul(device_port) > kLastDevicePort)

@@ -140,11 +140,8 @@ void PortTable::SaveDefinition(int n) {
 
 bool PortTable::LoadDefinition(int n, VirtualPortDef& definition) {
   if (!setup_.profile) return false;
-  auto stored = ReadDefinition(*setup_.profile, n);
-  if (!stored) {
-    DeleteDefinition(*setup_.profile, n);
-    return false;
-  }
+  auto stored = ports::LoadDefinition(*setup_.profile, n);
+  if (!stored) return false;
   definition = std::move(*stored);
   return true;
 }

@@ -24,14 +24,21 @@ smiUINT32 TransportForText(const char* text) {
 HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, const char* string) {
   auto lock = LockLibrary();
   if (CallerRecord() == nullptr || CheckSession(session) == nullptr) return Fail(SNMPAPI_SESSION_INVALID, session);
-  auto* entity = new (std::nothrow) Entity;
+  if (string == nullptr) return Fail(SNMPAPI_ENTITY_UNKNOWN, session);
+  const TransportOps* ops = ReadyTransport(TransportForText(string));
+  Entity parsed;
+  int result = 0;
+  {
+    // A host name may keep the resolver for seconds; other callers go on.
+    LibraryUnlocked unlocked;
+    result = ops->str_to_address(string, parsed);
+  }
+  if (CheckSession(session) == nullptr) return Fail(SNMPAPI_SESSION_INVALID, session);
+  if (result != SNMPAPI_SUCCESS) return Fail(SNMPAPI_ENTITY_UNKNOWN, session);
+  auto* entity = new (std::nothrow) Entity(parsed);
   if (entity == nullptr) return Fail(SNMPAPI_ALLOC_ERROR, session);
   const HSNMP_ENTITY handle = StoreObject(std::unique_ptr<Object>(entity), session);
   if (handle == 0) return Fail(SNMPAPI_ALLOC_ERROR, session);
-  if (string == nullptr || ReadyTransport(TransportForText(string))->str_to_address(string, *entity) != SNMPAPI_SUCCESS) {
-    DestroyObject(handle);
-    return Fail(SNMPAPI_ENTITY_UNKNOWN, session);
-  }
   return handle;
 }
 

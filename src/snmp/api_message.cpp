@@ -17,7 +17,7 @@ bool TransportOpen(const Session& session, smiUINT32 kind) {
   switch (kind) {
     case kTransportUdp: return session.udp_open;
     case kTransportIpx: return session.ipx_open;
-    default: return session.serial_connected;
+    default: return session.serial->connected;
   }
 }
 
@@ -106,13 +106,16 @@ smiINT32 SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_ENTITY
   if (CheckContext(context, session) == nullptr) return static_cast<smiINT32>(Fail(SNMPAPI_CONTEXT_INVALID, session));
   const Pdu* request = CheckPdu(pdu, session);
   if (request == nullptr) return static_cast<smiINT32>(Fail(SNMPAPI_PDU_INVALID, session));
+  // The serial link sends without the library lock: nothing behind a handle
+  // is used once the transport has it.
+  const smiINT32 request_id = request->request_id;
   smiOCTETS message{};
   if (SnmpEncodeMsg(session, srcEntity, dstEntity, context, pdu, &message) == 0) return 0;
   const TransportOps* ops = ReadyTransport(destination->transport);
   const int result = ops != nullptr ? ops->send(*object, *destination, message) : SNMPAPI_TL_NOT_SUPPORTED;
   SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &message);
   if (result != SNMPAPI_SUCCESS) return static_cast<smiINT32>(Fail(static_cast<smiUINT32>(result), session));
-  return request->request_id;
+  return request_id;
 }
 
 smiINT32 SnmpRecvMsg(HSNMP_SESSION session, HSNMP_ENTITY* srcEntity, HSNMP_ENTITY* dstEntity, HSNMP_CONTEXT* context,
@@ -126,8 +129,10 @@ smiINT32 SnmpRecvMsg(HSNMP_SESSION session, HSNMP_ENTITY* srcEntity, HSNMP_ENTIT
   if (record == nullptr) return static_cast<smiINT32>(Fail(SNMPAPI_NOT_INITIALIZED, session));
   *srcEntity = 0;
   if (dstEntity != nullptr) *dstEntity = 0;
-  smiOCTETS& buffer = record->receive_buffer;
-  buffer.len = SNMP_MAX_MESSAGE;
+  // Received into a buffer of this call's own: the serial link reads without
+  // the library lock. The last message is kept in the record afterwards.
+  smiBYTE received_bytes[SNMP_MAX_MESSAGE];
+  smiOCTETS buffer{SNMP_MAX_MESSAGE, received_bytes};
   const HSNMP_ENTITY source = NewEntity(session);
   const HSNMP_ENTITY destination = source != 0 ? NewEntity(session) : 0;
   if (destination == 0) {
@@ -140,6 +145,14 @@ smiINT32 SnmpRecvMsg(HSNMP_SESSION session, HSNMP_ENTITY* srcEntity, HSNMP_ENTIT
     buffer.len = SNMP_MAX_MESSAGE;
     result = ReadyTransport(kind)->receive(*object, EntityOf(source), EntityOf(destination), buffer);
     if (result == SNMPAPI_SUCCESS) break;
+  }
+  // Closed meanwhile by another caller: its entities went with it.
+  if (LookupObject(session) != object) return static_cast<smiINT32>(Fail(SNMPAPI_SESSION_INVALID));
+  record = CallerRecord();
+  if (record == nullptr) return static_cast<smiINT32>(Fail(SNMPAPI_NOT_INITIALIZED));
+  if (result == SNMPAPI_SUCCESS) {
+    std::memcpy(record->receive_buffer.ptr, received_bytes, buffer.len);
+    record->receive_buffer.len = buffer.len;
   }
   if (result != SNMPAPI_SUCCESS) {
     DestroyObject(source);

@@ -24,7 +24,7 @@ smiUINT32 CloseTransports(Session& session) {
   const std::pair<bool, smiUINT32> open[] = {
       {session.udp_open, kTransportUdp},
       {session.ipx_open, kTransportIpx},
-      {session.serial_connected || session.serial_port != nullptr, kTransportSerial}};
+      {session.serial->connected || TransportIsReady(kTransportSerial), kTransportSerial}};
   for (const auto& [is_open, kind] : open) {
     if (!is_open) continue;
     const int result = ReadyTransport(kind)->close(session);
@@ -100,6 +100,9 @@ SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session) {
   Session* object = CheckSession(session);
   if (object == nullptr) return Fail(SNMPAPI_SESSION_INVALID, session);
   const smiUINT32 result = CloseTransports(*object);
+  // The serial link's goodbye ran without the library lock: if another call
+  // closed the session meanwhile, nothing is left to free.
+  if (LookupObject(session) != object) return result == SNMPAPI_SUCCESS ? 1 : Fail(result);
   for (smiUINT32 handle = 1; handle < kHandleSlots; ++handle) {
     Object* owned = LookupObject(handle);
     if (owned == nullptr || owned == object || owned->owner != session) continue;

@@ -79,7 +79,10 @@ int DatagramSend(const DatagramFamily& family, Session& session, const Entity& d
 int DatagramReceive(const DatagramFamily& family, Session& session, Entity& source, Entity& destination,
                     smiOCTETS& buffer) {
   sockaddr_storage from{};
-  ssize_t count = ReceiveOne(session.socket, buffer.ptr, buffer.len, &from);
+  ssize_t count = -1;
+  do {
+    count = ReceiveOne(session.socket, buffer.ptr, buffer.len, &from);
+  } while (count >= 0 && family.from_agent_port != nullptr && !family.from_agent_port(from));
   if (count < 0 && session.trap_socket >= 0) count = ReceiveOne(session.trap_socket, buffer.ptr, buffer.len, &from);
   // A datagram larger than the buffer cannot be taken whole: it is lost.
   if (count < 0 || count > static_cast<ssize_t>(buffer.len)) return SNMPAPI_NOOP;

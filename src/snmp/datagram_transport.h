@@ -20,6 +20,9 @@ struct DatagramFamily {
   socklen_t (*agent_address)(const Entity& entity, sockaddr_storage& address);
   // Fills an entity with a sender's address.
   void (*sender)(const sockaddr_storage& address, Entity& entity);
+  // Whether a datagram on the request socket comes from an agent's port
+  // (null: any port): anything else there is not an answer and is dropped.
+  bool (*from_agent_port)(const sockaddr_storage& address);
 };
 
 int DatagramOpen(const DatagramFamily& family, Session& session);

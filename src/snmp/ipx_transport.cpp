@@ -48,7 +48,7 @@ void Sender(const sockaddr_storage& storage, Entity& entity) {
   std::memcpy(entity.ipx.data() + kIpxNetworkSize + kIpxNodeSize, &address.port, sizeof address.port);
 }
 
-const DatagramFamily kIpx{AF_IPX, kIpxProtocol, kTransportIpx, &Session::ipx_open, LocalAddress, AgentAddress, Sender};
+const DatagramFamily kIpx{AF_IPX, kIpxProtocol, kTransportIpx, &Session::ipx_open, LocalAddress, AgentAddress, Sender, nullptr};
 
 int StrToAddress(const char* text, Entity& entity) {
   entity.transport = kTransportIpx;

@@ -62,10 +62,19 @@ Vbl::~Vbl() {
   for (smiUINT32 i = 0; i < count; ++i) FreeVarBind(slots[i]);
 }
 
-std::unique_lock<std::recursive_mutex> LockLibrary() {
+namespace {
+std::recursive_mutex& LibraryMutex() {
   static std::recursive_mutex mutex;
-  return std::unique_lock(mutex);
+  return mutex;
 }
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> LockLibrary() { return std::unique_lock(LibraryMutex()); }
+
+// A caller that holds the lock more than once (a function of the library
+// calling another) keeps it: nothing is let in, which is safe, only slower.
+LibraryUnlocked::LibraryUnlocked() { LibraryMutex().unlock(); }
+LibraryUnlocked::~LibraryUnlocked() { LibraryMutex().lock(); }
 
 bool ProcessRunning(pid_t pid) {
   if (pid == CurrentProcess()) return true;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -45,6 +46,16 @@ struct Object {
   smiUINT32 owner = 0;  // the session the object was made in
 };
 
+// A session's serial link. A conversation with the device may take seconds,
+// so it runs without the library lock: the call holds the link by a share of
+// its own and takes the link's own lock for the conversation.
+struct SerialLink {
+  std::mutex io;
+  std::unique_ptr<SerialLinkPort> port;  // none when null
+  char name[kSerialNameSize] = {};       // of the connected port
+  std::atomic<bool> connected{false};
+};
+
 struct Session final : Object {
   Session() : Object(kKindSession) {}
   ~Session() override;
@@ -54,9 +65,7 @@ struct Session final : Object {
   pid_t pid = 0;
   bool udp_open = false;
   bool ipx_open = false;
-  bool serial_connected = false;
-  char serial_name[kSerialNameSize] = {};
-  std::unique_ptr<SerialLinkPort> serial_port;  // none when null
+  std::shared_ptr<SerialLink> serial = std::make_shared<SerialLink>();
   int socket = -1;       // the datagram socket of the open network transport
   int trap_socket = -1;  // none when -1
 };
@@ -120,6 +129,17 @@ inline constexpr smiUINT32 kTimeoutScale = 10000;
 // One lock for the whole library: the program calls it from the user-interface
 // thread and from discovery workers, and the tables are process-wide.
 std::unique_lock<std::recursive_mutex> LockLibrary();
+
+// Lets other callers into the library while this one waits on a device or a
+// name server; the lock is taken again at the end of the scope. Nothing
+// behind a handle may be used across it: objects may be freed meanwhile.
+class LibraryUnlocked {
+ public:
+  LibraryUnlocked();
+  ~LibraryUnlocked();
+  LibraryUnlocked(const LibraryUnlocked&) = delete;
+  LibraryUnlocked& operator=(const LibraryUnlocked&) = delete;
+};
 
 // Process records.
 ProcessRecord* CallerRecord();

@@ -15,18 +15,32 @@ namespace {
 constexpr char kPortPrefix[] = "COM";
 constexpr char kHardwarePortPath[] = "/dev/ttyS";
 
-// COMn is the machine's hardware port ttyS<n-1>.
+constexpr size_t kPortNameLength = sizeof kPortPrefix;  // "COM" and one digit
+
+// COMn is the machine's hardware port ttyS<n-1>; empty for anything else.
 std::string DevicePath(const std::string& name) {
-  const std::string number = name.substr(sizeof kPortPrefix - 1);
-  if (number.size() != 1 || number[0] < '1' || number[0] > '9') return {};
-  return kHardwarePortPath + std::to_string(number[0] - '1');
+  if (name.size() != kPortNameLength || !name.starts_with(kPortPrefix) || name.back() < '1' || name.back() > '9')
+    return {};
+  return kHardwarePortPath + std::to_string(name.back() - '1');
+}
+
+// The counters of what the UART saw; all zero on a port without them (a
+// pseudo-terminal), which therefore never reports a break.
+struct LineCounts {
+  long breaks = 0;
+  long errors = 0;  // framing, parity and overrun errors
+};
+
+LineCounts CountsOf(int fd) {
+  serial_icounter_struct counters{};
+  if (ioctl(fd, TIOCGICOUNT, &counters) != 0) return {};
+  return {counters.brk, static_cast<long>(counters.frame) + counters.parity + counters.overrun + counters.buf_overrun};
 }
 
 class TermiosLinkPort final : public SerialLinkPort {
  public:
-  explicit TermiosLinkPort(std::unique_ptr<platform::SerialPort> port) : port_(std::move(port)) {
-    breaks_at_open_ = BreakCount();
-  }
+  explicit TermiosLinkPort(std::unique_ptr<platform::SerialPort> port)
+      : port_(std::move(port)), at_open_(CountsOf(port_->fd())) {}
   bool ApplyLinkSettings() override {
     platform::SerialSettings settings;
     settings.baud = kSerialLinkBaud;
@@ -35,18 +49,23 @@ class TermiosLinkPort final : public SerialLinkPort {
     settings.stop_bits = 1;
     settings.rts_cts = true;  // CTS gates output; RTS follows input
     settings.xon_xoff = false;
+    // The link wants 600-byte queues; a Linux tty's buffers have a size fixed
+    // by the kernel, so there is nothing to apply.
     return port_->Apply(settings) == 0;
   }
   bool SendBreak(uint32_t ms) override { return port_->SendBreak(ms) == 0; }
-  // The kernel counts breaks received on a UART; a port without the counter
-  // (a pseudo-terminal) never reports one.
-  bool BreakReceived() override { return BreakCount() > breaks_at_open_; }
+  LineEvent LineEvents() override {
+    const LineCounts now = CountsOf(port_->fd());
+    if (now.breaks > at_open_.breaks) return LineEvent::kBreak;
+    return now.errors > at_open_.errors ? LineEvent::kLineError : LineEvent::kNone;
+  }
   long Write(const uint8_t* data, size_t count) override {
-    return static_cast<long>(port_->Write(data, count, kSerialWriteTotalMs + kSerialMsPerByte * count));
+    return static_cast<long>(
+        port_->Write(data, count, kSerialWriteTotalMs + kSerialMsPerByte * static_cast<uint32_t>(count)));
   }
   long Read(uint8_t* buffer, size_t count) override {
-    return static_cast<long>(
-        port_->Read(buffer, count, kSerialReadTotalMs + kSerialMsPerByte * count, kSerialReadIntervalMs));
+    return port_->Read(buffer, count, kSerialReadTotalMs + kSerialMsPerByte * static_cast<uint32_t>(count),
+                       kSerialReadIntervalMs);
   }
   void PurgeInput() override { port_->Purge(); }
   bool Close() override {
@@ -55,22 +74,13 @@ class TermiosLinkPort final : public SerialLinkPort {
   }
 
  private:
-  long BreakCount() const {
-    serial_icounter_struct counters{};
-    if (port_ == nullptr || ioctl(port_->fd(), TIOCGICOUNT, &counters) != 0) return 0;
-    return counters.brk;
-  }
   std::unique_ptr<platform::SerialPort> port_;
-  long breaks_at_open_ = 0;
+  LineCounts at_open_;
 };
 
 std::unique_ptr<SerialLinkPort> OpenTermios(const std::string& name) {
   const std::string path = DevicePath(name);
-  if (path.empty()) return nullptr;
-  int error = 0;
-  auto port = platform::SerialPort::Open(path, &error);
-  if (port == nullptr) return nullptr;
-  return std::make_unique<TermiosLinkPort>(std::move(port));
+  return path.empty() ? nullptr : OpenTermiosLinkPort(path);
 }
 
 std::mutex g_opener_mutex;
@@ -81,6 +91,15 @@ SerialLinkOpener g_opener;
 void SetSerialLinkOpener(SerialLinkOpener opener) {
   std::lock_guard lock(g_opener_mutex);
   g_opener = std::move(opener);
+}
+
+std::unique_ptr<SerialLinkPort> OpenTermiosLinkPort(const std::string& device_path) {
+  int error = 0;
+  auto port = platform::SerialPort::Open(device_path, &error);
+  // The device is the link's alone; DTR stays off (a pty has no DTR).
+  if (port == nullptr || port->ClaimExclusive() != 0) return nullptr;
+  port->SetDtr(false);
+  return std::make_unique<TermiosLinkPort>(std::move(port));
 }
 
 std::unique_ptr<SerialLinkPort> OpenSerialLinkPort(const std::string& name) {

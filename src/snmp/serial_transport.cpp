@@ -25,11 +25,11 @@ constexpr int kBreakAnswerPolls = 60;
 constexpr milliseconds kBreakAnswerPollInterval{100};
 constexpr milliseconds kSettleAfterHandshake{200};
 
-void ClosePort(Session& session) {
-  if (session.serial_port != nullptr) session.serial_port->Close();
-  session.serial_port.reset();
-  session.serial_name[0] = '\0';
-  session.serial_connected = false;
+void ClosePort(SerialLink& link) {
+  if (link.port != nullptr) link.port->Close();
+  link.port.reset();
+  link.name[0] = '\0';
+  link.connected = false;
 }
 
 std::unique_ptr<SerialLinkPort> OpenConfigured(const std::string& name) {
@@ -38,22 +38,28 @@ std::unique_ptr<SerialLinkPort> OpenConfigured(const std::string& name) {
   return port;
 }
 
+// Three breaks, then up to 6 s for the device's answer: its own break. The
+// wait ends at the first thing the line reports; a line error without the
+// break fails the connect.
 bool BreakHandshake(SerialLinkPort& port) {
   for (int i = 0; i < kBreakRepeats; ++i) {
     if (!port.SendBreak(static_cast<uint32_t>(kBreakHold.count()))) return false;
     std::this_thread::sleep_for(kBreakHold);
   }
   for (int poll = 0; poll < kBreakAnswerPolls; ++poll) {
-    if (port.BreakReceived()) return true;
+    switch (port.LineEvents()) {
+      case LineEvent::kBreak: return true;
+      case LineEvent::kLineError: return false;
+      case LineEvent::kNone: break;
+    }
     std::this_thread::sleep_for(kBreakAnswerPollInterval);
   }
   return false;
 }
 
-bool Connect(Session& session, const Entity& entity) {
-  const std::string name(entity.serial_name);
-  if (session.serial_connected && name == session.serial_name) return true;
-  ClosePort(session);
+bool Connect(SerialLink& link, const std::string& name) {
+  if (link.connected && name == link.name) return true;
+  ClosePort(link);
   auto port = OpenConfigured(name);
   if (port == nullptr || !BreakHandshake(*port)) {
     if (port != nullptr) port->Close();
@@ -64,10 +70,21 @@ bool Connect(Session& session, const Entity& entity) {
   port->Close();
   port = OpenConfigured(name);  // again, for plain reads and writes
   if (port == nullptr) return false;
-  session.serial_port = std::move(port);
-  std::memcpy(session.serial_name, name.c_str(), name.size() + 1);
-  session.serial_connected = true;
+  link.port = std::move(port);
+  std::memcpy(link.name, name.c_str(), name.size() + 1);
+  link.connected = true;
   return true;
+}
+
+// Runs a conversation on the session's link without the library lock, so
+// that a slow device does not stall every other caller. `session` must not
+// be used after this returns: it may have been closed meanwhile.
+template <typename Conversation>
+int OnLink(Session& session, Conversation&& conversation) {
+  const std::shared_ptr<SerialLink> link = session.serial;
+  LibraryUnlocked unlocked;
+  std::lock_guard io(link->io);
+  return conversation(*link);
 }
 
 bool WriteFrame(SerialLinkPort& port, uint8_t type, const uint8_t* payload, uint16_t length) {
@@ -105,40 +122,50 @@ int Startup() { return SNMPAPI_SUCCESS; }
 int Cleanup() { return SNMPAPI_SUCCESS; }
 
 int Open(Session& session) {
-  session.serial_name[0] = '\0';
-  session.serial_port.reset();
+  session.serial = std::make_shared<SerialLink>();
   return SNMPAPI_SUCCESS;
 }
 
 int Close(Session& session) {
-  if (session.serial_connected && session.serial_port != nullptr &&
-      !WriteFrame(*session.serial_port, kFrameDisconnect, nullptr, 0)) {
-    ClosePort(session);
-    return SNMPAPI_TL_NOT_AVAILABLE;
-  }
-  session.serial_connected = false;
-  const bool closed = session.serial_port == nullptr || session.serial_port->Close();
-  session.serial_port.reset();
-  session.serial_name[0] = '\0';
-  return closed ? SNMPAPI_SUCCESS : SNMPAPI_TL_NOT_AVAILABLE;
+  return OnLink(session, [](SerialLink& link) {
+    if (link.connected && link.port != nullptr && !WriteFrame(*link.port, kFrameDisconnect, nullptr, 0)) {
+      ClosePort(link);
+      return static_cast<int>(SNMPAPI_TL_NOT_AVAILABLE);
+    }
+    link.connected = false;
+    const bool closed = link.port == nullptr || link.port->Close();
+    link.port.reset();
+    link.name[0] = '\0';
+    return static_cast<int>(closed ? SNMPAPI_SUCCESS : SNMPAPI_TL_NOT_AVAILABLE);
+  });
 }
 
 int Send(Session& session, const Entity& destination, const smiOCTETS& message) {
-  if (!Connect(session, destination)) return SNMPAPI_TL_UNDELIVERABLE;
-  if (!WriteFrame(*session.serial_port, kFrameSnmp, message.ptr, static_cast<uint16_t>(message.len))) {
-    return SNMPAPI_TL_OTHER;
-  }
+  const std::string name(destination.serial_name);
+  const HWND window = session.window;
+  const smiUINT32 notice = session.message;
+  const int result = OnLink(session, [&](SerialLink& link) {
+    if (!Connect(link, name)) return static_cast<int>(SNMPAPI_TL_UNDELIVERABLE);
+    if (!WriteFrame(*link.port, kFrameSnmp, message.ptr, static_cast<uint16_t>(message.len))) {
+      return static_cast<int>(SNMPAPI_TL_OTHER);
+    }
+    return static_cast<int>(SNMPAPI_SUCCESS);
+  });
   // The reply is read synchronously; the session is told to go and read it.
-  if (session.window != nullptr) session.window->Post(session.message, 0, 0);
-  return SNMPAPI_SUCCESS;
+  if (result == SNMPAPI_SUCCESS && window != nullptr) window->Post(notice, 0, 0);
+  return result;
 }
 
+// `buffer` must be the caller's own, not the library's: it is filled while
+// the library is open to other callers.
 int Receive(Session& session, Entity&, Entity&, smiOCTETS& buffer) {
-  if (session.serial_port == nullptr) return SNMPAPI_TL_OTHER;
-  size_t length = 0;
-  const int result = ReadFrame(*session.serial_port, kFrameSnmp, buffer.ptr, buffer.len, &length);
-  if (result == SNMPAPI_SUCCESS) buffer.len = static_cast<smiUINT32>(length);
-  return result;
+  return OnLink(session, [&](SerialLink& link) {
+    if (link.port == nullptr) return static_cast<int>(SNMPAPI_TL_OTHER);
+    size_t length = 0;
+    const int result = ReadFrame(*link.port, kFrameSnmp, buffer.ptr, buffer.len, &length);
+    if (result == SNMPAPI_SUCCESS) buffer.len = static_cast<smiUINT32>(length);
+    return result;
+  });
 }
 
 int Listen(Session&, smiUINT32) { return SNMPAPI_TL_NOT_SUPPORTED; }
@@ -165,10 +192,14 @@ int AddressToStr(const Entity& entity, smiUINT32 size, char* buffer) {
 }
 
 int Query(Session& session, const Entity& entity, smiUINT32 size, smiBYTE* buffer) {
-  if (!Connect(session, entity)) return SNMPAPI_TL_UNDELIVERABLE;
-  if (!WriteFrame(*session.serial_port, kFrameQuery, nullptr, 0)) return SNMPAPI_TL_UNDELIVERABLE;
-  size_t length = 0;
-  return ReadFrame(*session.serial_port, kFrameQuery, buffer, size, &length);
+  if (entity.transport != kTransportSerial) return SNMPAPI_TL_UNDELIVERABLE;
+  const std::string name(entity.serial_name);
+  return OnLink(session, [&](SerialLink& link) {
+    if (!Connect(link, name)) return static_cast<int>(SNMPAPI_TL_UNDELIVERABLE);
+    if (!WriteFrame(*link.port, kFrameQuery, nullptr, 0)) return static_cast<int>(SNMPAPI_TL_UNDELIVERABLE);
+    size_t length = 0;
+    return ReadFrame(*link.port, kFrameQuery, buffer, size, &length);
+  });
 }
 
 const TransportOps kOps{Startup, Cleanup, Open, Close, Send, Receive, Listen, StrToAddress, AddressToStr, Query};

@@ -35,8 +35,9 @@ void CloseSessionTransports(Session& session) {
     ::close(*fd);
     *fd = -1;
   }
-  session.serial_port.reset();
-  session.udp_open = session.ipx_open = session.serial_connected = false;
+  // A conversation still running on the serial link keeps it until it ends.
+  session.serial = std::make_shared<SerialLink>();
+  session.udp_open = session.ipx_open = false;
 }
 
 }  // namespace snmp

@@ -214,7 +214,7 @@ int CSnmpSession::ReceiveTrap(std::span<CSnmpVarBind> varbinds, size_t& count, s
     community.assign(text.ptr, text.ptr + text.len);
     SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &text);
   } else {
-    community = " ";
+    community.assign(1, ' ');  // not `= " "`: GCC 12 at -O3 reports a false -Wrestrict there
   }
   FreeEnvelope(from, to, context);
   smiINT type = 0;

@@ -125,7 +125,9 @@ TEST_F(StartupTest, BadBrandingAndLegacyFilesStartOnDefaultsAndLoseNothing) {
 TEST_F(StartupTest, VendorTableTakesSevenOemValuesAtMost) {
   platform::Registry reg(settings_);
   const std::string oem = std::string(kAppKey) + "\\OEM";
-  for (int i = 1; i <= 9; ++i) reg.SetString(oem, "V" + std::to_string(i), "1.3.6.1.4.1." + std::to_string(i));
+  // Appended, not `"V" + std::to_string(i)`: GCC 12 at -O3 reports a false -Wrestrict there.
+  for (int i = 1; i <= 9; ++i)
+    reg.SetString(oem, std::string("V").append(std::to_string(i)), std::string("1.3.6.1.4.1.").append(std::to_string(i)));
   AppEnvironment env = Start();
   const auto& rows = env.vendors.rows();
   ASSERT_EQ(rows.size(), 8u);

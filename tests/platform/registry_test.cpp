@@ -28,6 +28,10 @@ std::vector<std::string> CorruptCopies(const std::string& dir) {
   return found;
 }
 
+// "a12": built by appending, because GCC 12 at -O3 reports a false -Wrestrict
+// inside `"a" + std::to_string(12)`.
+std::string Numbered(const char* prefix, uint32_t number) { return std::string(prefix).append(std::to_string(number)); }
+
 class RegistryTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -187,7 +191,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   auto writer = [&](const char* prefix) {
     Registry reg(file_);
     for (int i = 0; i < kWrites; ++i)
-      if (!reg.SetDword(std::string(kApp) + "\\Load", prefix + std::to_string(i), static_cast<uint32_t>(i)))
+      if (!reg.SetDword(std::string(kApp) + "\\Load", Numbered(prefix, static_cast<uint32_t>(i)), static_cast<uint32_t>(i)))
         _exit(1);
     _exit(0);
   };
@@ -203,8 +207,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   Registry reg(file_);
   EXPECT_EQ(reg.EnumValues(std::string(kApp) + "\\Load").size(), 2u * kWrites);
   for (int i = 0; i < kWrites; i += 37) {
-    EXPECT_EQ(reg.GetDword(std::string(kApp) + "\\Load", "a" + std::to_string(i)), static_cast<uint32_t>(i));
-    EXPECT_EQ(reg.GetDword(std::string(kApp) + "\\Load", "b" + std::to_string(i)), static_cast<uint32_t>(i));
+    EXPECT_EQ(reg.GetDword(std::string(kApp) + "\\Load", Numbered("a", static_cast<uint32_t>(i))), static_cast<uint32_t>(i));
+    EXPECT_EQ(reg.GetDword(std::string(kApp) + "\\Load", Numbered("b", static_cast<uint32_t>(i))), static_cast<uint32_t>(i));
   }
 }
 
@@ -215,7 +219,7 @@ TEST_F(RegistryTest, KilledWriterAlwaysLeavesAWholeFile) {
     pid_t child = fork();
     if (child == 0) {
       Registry reg(file_);
-      for (uint32_t i = 0;; ++i) reg.SetString(std::string(kApp) + "\\Kill", "v" + std::to_string(i % 40), std::string(i % 300, 'x'));
+      for (uint32_t i = 0;; ++i) reg.SetString(std::string(kApp) + "\\Kill", Numbered("v", i % 40), std::string(i % 300, 'x'));
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
     ::kill(child, SIGKILL);

@@ -90,17 +90,48 @@ TEST_F(SerialPair, WritesAndReadsWithTimeouts) {
   EXPECT_EQ(read(master_, far, sizeof far), 3);
 
   uint8_t in[16];
-  EXPECT_EQ(port_->Read(in, sizeof in, 50, 10), 0u);  // nothing arrives: the total time-out ends it
+  EXPECT_EQ(port_->Read(in, sizeof in, 50, 10), 0);  // nothing arrives: the total time-out ends it
 
   ASSERT_EQ(write(master_, "abc", 3), 3);
   // Fewer than asked: the gap after the last byte ends the read long before the total.
-  EXPECT_EQ(port_->Read(in, sizeof in, 10000, 30), 3u);
+  EXPECT_EQ(port_->Read(in, sizeof in, 10000, 30), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 3), "abc");
 
   ASSERT_EQ(write(master_, "0123456789", 10), 10);
-  EXPECT_EQ(port_->Read(in, 4, 1000, 1000), 4u);  // as many as asked: returns at once
+  EXPECT_EQ(port_->Read(in, 4, 1000, 1000), 4);  // as many as asked: returns at once
   port_->Purge();
-  EXPECT_EQ(port_->Read(in, sizeof in, 50, 10), 0u);  // the rest was discarded
+  EXPECT_EQ(port_->Read(in, sizeof in, 50, 10), 0);  // the rest was discarded
+}
+
+// A device that trickles a byte now and then keeps each gap below the
+// interval: only the total limit ends the read.
+TEST_F(SerialPair, ATricklingPeerCannotStretchAReadBeyondItsTotal) {
+  ASSERT_EQ(port_->Apply({}), 0);
+  std::thread peer([this] {
+    for (int i = 0; i < 12; ++i) {
+      std::this_thread::sleep_for(50ms);
+      if (write(master_, "x", 1) != 1) return;
+    }
+  });
+  uint8_t in[64];
+  const auto start = std::chrono::steady_clock::now();
+  const long got = port_->Read(in, sizeof in, 300, 200);
+  const auto took = std::chrono::steady_clock::now() - start;
+  peer.join();
+  EXPECT_GE(got, 3);
+  EXPECT_LT(got, 12);
+  EXPECT_LT(took, 700ms) << "each byte must not restart the wait";
+}
+
+TEST_F(SerialPair, AHangUpIsAFailedReadNotAShortOne) {
+  ASSERT_EQ(port_->Apply({}), 0);
+  close(slave_);  // the test's own slave descriptor, so the hang-up reaches the port
+  slave_ = -1;
+  close(master_);
+  master_ = -1;
+  uint8_t in[8];
+  EXPECT_EQ(port_->Read(in, sizeof in, 1000, 100), -1);
+  EXPECT_EQ(errno, EIO);
 }
 
 TEST_F(SerialPair, BreakIsAcceptedOnAPty) { EXPECT_EQ(port_->SendBreak(10), 0); }

@@ -17,6 +17,11 @@ Args With(Args base, const std::string& option, const std::string& value) {
   return base;
 }
 
+Args Plus(Args base, const Args& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
 const Args kGood = {"COM7", "--ip", "127.0.0.1", "--tcp", "9202", "--hw", "00204a0000Ff",
                     "--device-port", "2"};
 
@@ -43,8 +48,11 @@ TEST(PortArguments, AGoodDefinition) {
 TEST(PortArguments, BadInputIsRefusedWithTheReason) {
   struct Case {
     Args args;
-    const char* message;
+    std::string message;
   };
+  const std::string kNotOneDevice =
+      " is not the dotted IPv4 address of one device (such as 192.0.2.7; not 0.0.0.0, a broadcast or a "
+      "multicast address)";
   Args first_com0 = kGood, first_com256 = kGood, first_com2 = kGood, first_lpt = kGood;
   first_com0[0] = "COM0";
   first_com256[0] = "COM256";
@@ -57,8 +65,17 @@ TEST(PortArguments, BadInputIsRefusedWithTheReason) {
       {first_com256, "\"COM256\" is not a port name from COM1 to COM255"},
       {first_lpt, "\"LPT1\" is not a port name from COM1 to COM255"},
       {first_com2, "COM2 is a hardware serial port of this machine"},
-      {With(kGood, "--ip", "localhost"), "\"localhost\" is not a dotted IPv4 address (such as 192.0.2.7)"},
-      {With(kGood, "--ip", "127.1"), "\"127.1\" is not a dotted IPv4 address (such as 192.0.2.7)"},
+      {With(kGood, "--ip", "localhost"), "\"localhost\"" + kNotOneDevice},
+      {With(kGood, "--ip", "127.1"), "\"127.1\"" + kNotOneDevice},
+      // Addresses that name no single device server.
+      {With(kGood, "--ip", "0.0.0.0"), "\"0.0.0.0\"" + kNotOneDevice},
+      {With(kGood, "--ip", "255.255.255.255"), "\"255.255.255.255\"" + kNotOneDevice},
+      {With(kGood, "--ip", "224.0.0.1"), "\"224.0.0.1\"" + kNotOneDevice},
+      {With(kGood, "--ip", "239.255.255.250"), "\"239.255.255.250\"" + kNotOneDevice},
+      // The last of two values must not win silently.
+      {Plus(kGood, {"--ip", "127.0.0.2"}), "--ip is given more than once"},
+      {Plus(kGood, {"--device-port", "3"}), "--device-port is given more than once"},
+      {Plus(kGood, {"--rfc2217", "--rfc2217"}), "--rfc2217 is given more than once"},
       {With(kGood, "--tcp", "0"), "\"0\" is not a TCP port from 1 to 65535"},
       {With(kGood, "--tcp", "65536"), "\"65536\" is not a TCP port from 1 to 65535"},
       {With(kGood, "--tcp", "-5"), "\"-5\" is not a TCP port from 1 to 65535"},

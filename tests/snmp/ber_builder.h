@@ -17,13 +17,15 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 inline Bytes Tlv(uint8_t tag, const Bytes& content) {
   Bytes out{tag};
   const size_t n = content.size();
-  if (n < 128) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n < 256) {
-    out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
-  } else {
-    out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+  // Byte by byte: GCC 12 at -O3 reports a false -Warray-bounds when a list
+  // is inserted here.
+  if (n >= 256) {
+    out.push_back(0x82);
+    out.push_back(static_cast<uint8_t>(n >> 8));
+  } else if (n >= 128) {
+    out.push_back(0x81);
   }
+  out.push_back(static_cast<uint8_t>(n));
   out.insert(out.end(), content.begin(), content.end());
   return out;
 }

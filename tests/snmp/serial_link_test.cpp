@@ -2,8 +2,11 @@
 // handshake, frames both ways, error and odd frames, the query frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <thread>
 
 #include "ber_builder.h"
 #include "platform/message_target.h"
@@ -18,7 +21,11 @@ namespace {
 // What the played device does and what it saw; shared by every port opened on it.
 struct Device {
   bool answers_break = true;
+  bool line_error = false;  // a framing error arrives instead of the answering break
   bool fail_writes = false;
+  bool fail_reads = false;
+  std::chrono::milliseconds read_delay{0};  // a slow device
+  std::atomic<bool> reading{false};
   int opens = 0;
   int breaks = 0;
   int purges = 0;
@@ -37,7 +44,10 @@ class PlayedPort final : public snmp::SerialLinkPort {
     ++device_->breaks;
     return true;
   }
-  bool BreakReceived() override { return device_->answers_break && device_->breaks > 0; }
+  snmp::LineEvent LineEvents() override {
+    if (device_->line_error) return snmp::LineEvent::kLineError;
+    return device_->answers_break && device_->breaks > 0 ? snmp::LineEvent::kBreak : snmp::LineEvent::kNone;
+  }
   long Write(const uint8_t* data, size_t count) override {
     if (device_->fail_writes) return -1;
     device_->written.insert(device_->written.end(), data, data + count);
@@ -54,6 +64,9 @@ class PlayedPort final : public snmp::SerialLinkPort {
   }
   // A read returns what the device has sent; fewer bytes stand for a time-out.
   long Read(uint8_t* buffer, size_t count) override {
+    if (device_->fail_reads) return -1;
+    device_->reading = true;
+    std::this_thread::sleep_for(device_->read_delay);
     size_t n = 0;
     for (; n < count && !device_->input.empty(); ++n) {
       buffer[n] = device_->input.front();
@@ -166,6 +179,13 @@ TEST_F(SerialLinkTest, ReceiveFailures) {
     EXPECT_EQ(src, 0u) << c.what;
   }
   EXPECT_GE(device_->purges, 2) << "an oversized frame purges the input";
+  device_->fail_reads = true;
+  HSNMP_ENTITY failed_src = 0;
+  HSNMP_CONTEXT failed_context = 0;
+  HSNMP_PDU failed_pdu = 0;
+  EXPECT_EQ(SnmpRecvMsg(session_, &failed_src, nullptr, &failed_context, &failed_pdu), 0);
+  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_OTHER) << "a failed read is no time-out";
+  device_->fail_reads = false;
   Feed(Frame(0x00, reply));
   HSNMP_ENTITY src = 0;
   HSNMP_CONTEXT context = 0;
@@ -198,6 +218,45 @@ TEST_F(SerialLinkTest, DeviceThatIgnoresTheBreakIsUndeliverable) {
   EXPECT_EQ(device_->opens, 1);
   device_->answers_break = true;
   EXPECT_NE(SendGet("COM4"), 0) << "the next send tries the whole handshake again";
+}
+
+TEST_F(SerialLinkTest, ALineErrorInsteadOfTheAnsweringBreakFailsTheConnect) {
+  device_->line_error = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendGet("COM4"), 0);
+  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_UNDELIVERABLE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no wait for the full 6 s";
+}
+
+TEST_F(SerialLinkTest, AQueryOfAnEntityThatIsNoSerialPortFailsWithoutThrowing) {
+  smiBYTE buffer[8] = {};
+  for (const char* address : {"127.0.0.1", "00000001-000000000001"}) {
+    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, address);
+    ASSERT_NE(entity, 0u) << address;
+    EXPECT_EQ(SnmpSerialQuery(session_, entity, sizeof buffer, buffer),
+              static_cast<smiINT32>(SNMPAPI_TL_UNDELIVERABLE))
+        << address;
+  }
+  EXPECT_EQ(device_->opens, 0);
+}
+
+TEST_F(SerialLinkTest, ASlowDeviceDoesNotStallOtherCallers) {
+  ASSERT_NE(SendGet("COM5"), 0);
+  device_->read_delay = std::chrono::milliseconds(1500);
+  std::thread reader([this] {
+    HSNMP_ENTITY src = 0;
+    HSNMP_CONTEXT context = 0;
+    HSNMP_PDU pdu = 0;
+    SnmpRecvMsg(session_, &src, nullptr, &context, &pdu);
+  });
+  while (!device_->reading) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  const HSNMP_SESSION other = SnmpOpen(nullptr, 0);
+  EXPECT_NE(SnmpStrToEntity(other, "127.0.0.1"), 0u);
+  EXPECT_EQ(SnmpClose(other), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+      << "the library lock is not held while the device is read";
+  reader.join();
 }
 
 TEST_F(SerialLinkTest, NoTrapListeningOnTheLink) {

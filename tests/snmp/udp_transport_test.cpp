@@ -1,11 +1,13 @@
 // The UDP transport on loopback against an agent played by a plain socket on
-// port 161 of an address of its own (needs root): notices through the async
-// select, stale replies dropped, oversized and malformed datagrams refused.
+// an address of its own, its port moved off 161 through the environment so
+// that no root is needed: notices through the async select, stale replies
+// dropped, oversized and malformed datagrams refused.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -14,53 +16,21 @@
 #include "platform/async_select.h"
 #include "platform/message_target.h"
 #include "snmp_test_support.h"
+#include "support/udp_peer.h"
 
 using namespace snmp_test;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint16_t kAgentPort = 161;
+constexpr uint16_t kAgentPort = 1161;
+constexpr char kAgentPortText[] = "1161";
 constexpr uint32_t kNotice = 0x0A01;
-
-// A socket standing in for an agent: it takes requests and sends what the
-// test tells it to the manager that last wrote. Each test uses an address of
-// its own, so that tests running side by side do not meet.
-class PlayedAgent {
- public:
-  explicit PlayedAgent(const char* agent_address) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kAgentPort);
-    inet_pton(AF_INET, agent_address, &address.sin_addr);
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    timeval wait{2, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  }
-  ~PlayedAgent() { close(fd_); }
-  bool bound() const { return bound_; }
-  Bytes TakeRequest() {
-    Bytes buffer(2048);
-    socklen_t size = sizeof manager_;
-    const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&manager_), &size);
-    buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buffer;
-  }
-  void Reply(const Bytes& datagram) {
-    sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&manager_), sizeof manager_);
-  }
-
- private:
-  int fd_ = -1;
-  bool bound_ = false;
-  sockaddr_in manager_{};
-};
 
 class UdpTransportTest : public SnmpFixture {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "binding port 161 needs root";
+    setenv("CORVANE_SNMP_AGENT_PORT", kAgentPortText, 1);
     SnmpFixture::SetUp();
     SnmpClose(session_);
     session_ = SnmpOpen(&target_, kNotice);
@@ -68,7 +38,8 @@ class UdpTransportTest : public SnmpFixture {
   // Starts the played agent on its own loopback address.
   void StartAgent(const char* address) {
     address_ = address;
-    agent_ = std::make_unique<PlayedAgent>(address);
+    // Each test uses an address of its own, so tests side by side do not meet.
+    agent_ = std::make_unique<test_support::UdpPeer>(address, kAgentPort);
     ASSERT_TRUE(agent_->bound()) << address;
   }
   smiINT32 SendGet(smiINT32 request_id) {
@@ -95,13 +66,13 @@ class UdpTransportTest : public SnmpFixture {
 
   platform::QueueTarget target_;
   const char* address_ = nullptr;
-  std::unique_ptr<PlayedAgent> agent_;
+  std::unique_ptr<test_support::UdpPeer> agent_;  // the agent, played
 };
 
 TEST_F(UdpTransportTest, RequestNoticeAndReply) {
   StartAgent("127.0.1.61");
   ASSERT_EQ(SendGet(21), 21);
-  const Bytes request = agent_->TakeRequest();
+  const Bytes request = agent_->Take();
   EXPECT_EQ(request.size(), 0x28u) << ToHex(request);
   agent_->Reply(ReplyWithId(21));
   ASSERT_TRUE(Notified());
@@ -122,11 +93,11 @@ TEST_F(UdpTransportTest, RequestNoticeAndReply) {
 TEST_F(UdpTransportTest, LateReplyIsDroppedBeforeTheNextSend) {
   StartAgent("127.0.1.62");
   ASSERT_EQ(SendGet(30), 30);
-  agent_->TakeRequest();
+  agent_->Take();
   agent_->Reply(ReplyWithId(30));
   ASSERT_TRUE(Notified());
   ASSERT_EQ(SendGet(31), 31);  // the reply to 30 was never read
-  agent_->TakeRequest();
+  agent_->Take();
   agent_->Reply(ReplyWithId(31));
   ASSERT_TRUE(Notified());
   EXPECT_EQ(Receive(), 31);
@@ -145,7 +116,7 @@ TEST_F(UdpTransportTest, BadDatagramsAreRefused) {
   };
   StartAgent("127.0.1.63");
   ASSERT_NE(SendGet(40), 0);
-  agent_->TakeRequest();
+  agent_->Take();
   for (const auto& c : cases) {
     agent_->Reply(c.datagram);
     ASSERT_TRUE(Notified()) << c.what;

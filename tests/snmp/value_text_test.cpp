@@ -10,6 +10,8 @@ using namespace snmp_test;
 namespace {
 
 TEST(ValueTextTest, PrintsLikeNetSnmp) {
+  const std::string forged_text = "a\r\nTRAP from 10.0.0.1";
+  Bytes forged(forged_text.begin(), forged_text.end());
   Bytes text{'o', 'k'}, binary{0x00, 0xA0, 0xFF}, ip{10, 1, 2, 3}, empty;
   Oid sys_name{1, 3, 6, 1, 2, 1, 1, 5, 0};
   smiVALUE oid = Null(SNMP_SYNTAX_OID);
@@ -22,6 +24,7 @@ TEST(ValueTextTest, PrintsLikeNetSnmp) {
   } cases[] = {
       {Int(-3), "INTEGER: -3"},
       {Octets(SNMP_SYNTAX_OCTETS, text), "STRING: \"ok\""},
+      {Octets(SNMP_SYNTAX_OCTETS, forged), "STRING: \"a\\r\\nTRAP from 10.0.0.1\""},  // no line of its own
       {Octets(SNMP_SYNTAX_OCTETS, binary), "Hex-STRING: 00 A0 FF "},  // not printable
       {Octets(SNMP_SYNTAX_OCTETS, empty), "\"\""},
       {Octets(SNMP_SYNTAX_IPADDR, ip), "IpAddress: 10.1.2.3"},

@@ -146,7 +146,12 @@ void SnmpAgent::Log(const std::string& deviceName, int type, const std::vector<B
   std::string line = type == SNMP_PDU_SET ? "set" : type == SNMP_PDU_GETNEXT ? "getnext" : "get";
   for (const Binding& b : request) {
     line += ' ';
-    for (std::size_t i = 0; i < b.name.size(); ++i) line += (i ? "." : "") + std::to_string(b.name[i]);
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict in
+    // `"." + std::to_string(...)`.
+    for (std::size_t i = 0; i < b.name.size(); ++i) {
+      if (i) line += '.';
+      line += std::to_string(b.name[i]);
+    }
   }
   auto& log = logs_[deviceName];
   log.push_back(line);

@@ -3,6 +3,7 @@
 //   corvane-snmp [--timeout MS] [--retries N] getnext HOST COMMUNITY OID...
 //   corvane-snmp [--timeout MS] [--retries N] set HOST COMMUNITY OID TYPE VALUE [OID TYPE VALUE]...
 //   corvane-snmp listen [--count N]
+//   corvane-snmp --help (also after any command)
 // Exit status: 0 success; 1 no answer, an error status or a failure; 2 bad input.
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +28,28 @@ struct Options {
   uint32_t timeout_ms = kDefaultTimeoutMs;
   uint32_t retries = kDefaultRetries;
   uint32_t count = 0;
+  bool help = false;
   std::vector<std::string> words;  // command and its arguments
 };
 
+constexpr char kUsage[] =
+    "usage: corvane-snmp [--timeout MS] [--retries N] get|getnext HOST COMMUNITY OID...\n"
+    "       corvane-snmp [--timeout MS] [--retries N] set HOST COMMUNITY OID TYPE VALUE...\n"
+    "       corvane-snmp listen [--count N]\n"
+    "       corvane-snmp --help\n"
+    "\n"
+    "  HOST       IPv4 address or host name, COM1 to COM9 (serial link) or an IPX address\n"
+    "  TYPE       i INTEGER, u Gauge32, t TimeTicks, s string, x hex string, a IpAddress, o OID\n"
+    "  --timeout  milliseconds to wait for each answer (default 5000)\n"
+    "  --retries  how many times to send again without an answer (default 2)\n"
+    "  --count    listen: stop after N traps (default: listen until stopped)\n"
+    "\n"
+    "Requests go to UDP port 161 and traps are heard on UDP port 162, unless\n"
+    "CORVANE_SNMP_AGENT_PORT or CORVANE_SNMP_TRAP_PORT name other ports.\n"
+    "Exit status: 0 success; 1 no answer, an error status or a failure; 2 bad input.\n";
+
 int Usage(const std::string& problem) {
-  std::cerr << "corvane-snmp: " << problem << "\n"
-            << "usage: corvane-snmp [--timeout MS] [--retries N] get|getnext HOST COMMUNITY OID...\n"
-            << "       corvane-snmp [--timeout MS] [--retries N] set HOST COMMUNITY OID TYPE VALUE...\n"
-            << "       corvane-snmp listen [--count N]\n";
+  std::cerr << "corvane-snmp: " << problem << "\n" << kUsage;
   return kExitBadInput;
 }
 
@@ -50,6 +65,10 @@ bool ParseCount(const char* text, uint32_t& out) {
 bool ParseOptions(int argc, char** argv, Options& options, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
     uint32_t* target = arg == "--timeout" ? &options.timeout_ms
                        : arg == "--retries" ? &options.retries
                        : arg == "--count"   ? &options.count
@@ -146,6 +165,10 @@ int main(int argc, char** argv) {
   Options options;
   std::string problem;
   if (!ParseOptions(argc, argv, options, problem)) return Usage(problem);
+  if (options.help) {
+    std::cout << kUsage;
+    return kExitOk;
+  }
   if (options.words.empty()) return Usage("no command");
   const std::string& command = options.words[0];
   if (command == "listen") {

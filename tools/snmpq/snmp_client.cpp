@@ -4,7 +4,9 @@
 #include <netdb.h>
 
 #include <chrono>
+#include <random>
 
+#include "platform/printable_text.h"
 #include "snmp/release.h"
 #include "value_text.h"
 
@@ -15,6 +17,20 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kNotice = 0x0A01;  // the library's notification message
 constexpr smiUINT32 kListenOn = 1;
 constexpr size_t kAddressText = 64;
+constexpr char kSerialPrefix[] = "COM";
+// Request ids start at a random number, so that another host cannot guess them.
+constexpr smiINT32 kLastFirstRequestId = 0x3FFFFFFF;
+
+smiINT32 RandomFirstRequestId() {
+  std::random_device random;
+  return std::uniform_int_distribution<smiINT32>(1, kLastFirstRequestId)(random);
+}
+
+std::string EntityText(HSNMP_ENTITY entity) {
+  char text[kAddressText] = {};
+  SnmpEntityToStr(entity, sizeof text, text);
+  return text;
+}
 
 // Lines of a received PDU's varbinds; frees what it copies.
 void ReadVarBinds(HSNMP_PDU pdu, Answer& answer) {
@@ -38,6 +54,7 @@ Client::Client() {
   SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr);
   SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1);
   session_ = SnmpOpen(&notices_, kNotice);
+  next_request_id_ = RandomFirstRequestId();
 }
 
 Client::~Client() {
@@ -49,9 +66,18 @@ std::string Client::LastErrorText() const {
   return "SNMP library error " + std::to_string(SnmpGetLastError(session_));
 }
 
+bool Client::FromAgent(HSNMP_ENTITY source) const {
+  // A serial link has one peer, and its replies carry no address.
+  return agent_is_serial_ || EntityText(source) == agent_text_;
+}
+
 bool Client::SetAgent(const std::string& host) {
   agent_ = SnmpStrToEntity(session_, host.c_str());
-  if (agent_ != 0) return true;
+  if (agent_ != 0) {
+    agent_text_ = EntityText(agent_);
+    agent_is_serial_ = agent_text_.starts_with(kSerialPrefix);
+    return true;
+  }
   // A host name without dots would be taken for an IPX address: resolve it here.
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -62,6 +88,7 @@ bool Client::SetAgent(const std::string& host) {
   inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
   freeaddrinfo(found);
   agent_ = SnmpStrToEntity(session_, text);
+  agent_text_ = text;
   return agent_ != 0;
 }
 
@@ -76,7 +103,7 @@ Answer Client::Request(smiINT pdu_type, const std::string& community, const std:
     smiOID name{static_cast<smiUINT32>(vb.name.size()), const_cast<smiUINT32*>(vb.name.data())};
     SnmpSetVb(vbl, 0, &name, &vb.value);
   }
-  const HSNMP_PDU pdu = SnmpCreatePdu(session_, pdu_type, 0, 0, 0, vbl);
+  const HSNMP_PDU pdu = SnmpCreatePdu(session_, pdu_type, next_request_id_++, 0, 0, vbl);
   if (context == 0 || vbl == 0 || pdu == 0) {
     answer.failure = LastErrorText();
     return answer;
@@ -97,12 +124,14 @@ Answer Client::Request(smiINT pdu_type, const std::string& community, const std:
       HSNMP_ENTITY source = 0, destination = 0;
       HSNMP_CONTEXT got_context = 0;
       HSNMP_PDU got = 0;
-      // Read everything that waits; keep the reply that matches the request.
+      // Read everything that waits; keep the first reply that matches the
+      // request and comes from its agent (a duplicate is read and dropped).
       while (SnmpRecvMsg(session_, &source, &destination, &got_context, &got) != 0) {
         smiINT32 got_id = 0;
         smiINT got_type = 0;
         SnmpGetPduData(got, &got_type, &got_id, nullptr, nullptr, nullptr);
-        if (got_type == SNMP_PDU_RESPONSE && got_id == request_id) {
+        if (answer.outcome != Answer::Outcome::kAnswered && got_type == SNMP_PDU_RESPONSE && got_id == request_id &&
+            FromAgent(source)) {
           ReadVarBinds(got, answer);
           answer.outcome = Answer::Outcome::kAnswered;
         }
@@ -117,7 +146,7 @@ Answer Client::Request(smiINT pdu_type, const std::string& community, const std:
 bool Client::Listen(uint32_t count, const std::function<void(const std::vector<std::string>&)>& show,
                     std::string& failure) {
   if (SnmpRegister(session_, 0, 0, 0, nullptr, kListenOn) == 0) {
-    failure = "cannot listen for traps on UDP port 162: " + LastErrorText();
+    failure = "cannot listen for traps on the trap port: " + LastErrorText();
     return false;
   }
   for (uint32_t shown = 0; count == 0 || shown < count;) {
@@ -126,14 +155,13 @@ bool Client::Listen(uint32_t count, const std::function<void(const std::vector<s
     HSNMP_CONTEXT context = 0;
     HSNMP_PDU pdu = 0;
     while ((count == 0 || shown < count) && SnmpRecvMsg(session_, &source, &destination, &context, &pdu) != 0) {
-      char sender[kAddressText] = {};
-      SnmpEntityToStr(source, sizeof sender, sender);
       smiOCTETS community{};
       SnmpContextToStr(context, &community);
       Answer trap;
       ReadVarBinds(pdu, trap);
-      std::vector<std::string> lines{"TRAP from " + std::string(sender) + " community " +
-                                     std::string(community.ptr, community.ptr + community.len)};
+      const std::string_view community_text(reinterpret_cast<const char*>(community.ptr), community.len);
+      std::vector<std::string> lines{"TRAP from " + EntityText(source) + " community " +
+                                     platform::PrintableText(community_text)};
       SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
       for (const std::string& line : trap.lines) lines.push_back("  " + line);
       show(lines);

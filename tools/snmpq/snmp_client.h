@@ -44,10 +44,15 @@ class Client {
 
  private:
   std::string LastErrorText() const;
+  // Whether a received message comes from the agent the request went to.
+  bool FromAgent(HSNMP_ENTITY source) const;
 
   platform::QueueTarget notices_;
   HSNMP_SESSION session_ = 0;
   HSNMP_ENTITY agent_ = 0;
+  std::string agent_text_;
+  bool agent_is_serial_ = false;
+  smiINT32 next_request_id_ = 0;
 };
 
 }  // namespace snmpq

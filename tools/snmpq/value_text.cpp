@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/printable_text.h"
+
 namespace snmpq {
 namespace {
 
@@ -75,7 +77,10 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& bytes) {
 
 std::string OidText(const smiOID& oid) {
   std::string out;
-  for (smiUINT32 i = 0; i < oid.len; ++i) out += "." + std::to_string(oid.ptr[i]);
+  for (smiUINT32 i = 0; i < oid.len; ++i) {
+    out += '.';
+    out += std::to_string(oid.ptr[i]);
+  }
   return out;
 }
 
@@ -91,7 +96,9 @@ std::string ValueText(const smiVALUE& value) {
       return "Counter64: " + std::to_string((uint64_t{value.value.hNumber.hipart} << 32) | value.value.hNumber.lopart);
     case SNMP_SYNTAX_OCTETS:
       if (octets.len == 0) return "\"\"";
-      if (Printable(octets)) return "STRING: \"" + std::string(octets.ptr, octets.ptr + octets.len) + "\"";
+      if (Printable(octets))
+        return "STRING: \"" +
+               platform::PrintableText({reinterpret_cast<const char*>(octets.ptr), octets.len}) + "\"";
       return "Hex-STRING: " + HexBytes(octets, octets.len);
     case SNMP_SYNTAX_IPADDR:
       if (octets.len == 4) {

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "devsim_process.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "udp_client.h"
 
 namespace {
@@ -53,6 +55,8 @@ class DevsimNetSnmp : public ::testing::Test {
   ToolRun Snmp(const std::string& tool, const std::string& community, const std::string& objects) {
     return NetSnmp(agent_, tool, community, objects);
   }
+  TempDir state_dir_;
+  test_support::NetSnmpState net_snmp_{state_dir_};
   std::string agent_;
   std::unique_ptr<DevsimProcess> sim_;
 };

@@ -19,9 +19,6 @@ constexpr char kSysLocation0[] = "1.3.6.1.2.1.1.6.0";
 
 class AgentTest : public SnmpdTest {
  protected:
-  void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "snmpd on port 161 needs root";
-  }
   int RunTool(const std::vector<std::string>& args, std::string& output) {
     std::vector<std::string> argv{ToolPath()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -71,7 +68,7 @@ TEST_F(AgentTest, SetChangesTheWritableValue) {
   ASSERT_TRUE(manager.Receive(reply));
   EXPECT_EQ(reply.error_status, SNMP_ERROR_NOERROR);
   std::string out;
-  ASSERT_EQ(RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-On", address_, kEnterpriseWritable},
+  ASSERT_EQ(RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-On", AgentSpec(address_), kEnterpriseWritable},
                      &out),
             0);
   EXPECT_NE(out.find("INTEGER: 1234"), std::string::npos) << out;
@@ -125,6 +122,7 @@ TEST_F(AgentTest, ToolRefusesBadInput) {
 // tshark decodes a capture of the library's own messages without complaint
 // and reads back the request id, community and OIDs the library put in.
 TEST_F(AgentTest, TsharkReadsTheLibrarysMessages) {
+  if (!IsRoot()) GTEST_SKIP() << "capturing on the loopback interface needs root";
   StartAgent("127.0.2.6");
   const std::string capture = scratch_.File("snmp.pcapng");
   ChildProcess dumpcap({"dumpcap", "-q", "-i", "lo", "-f", "udp and host " + address_, "-w", capture});
@@ -148,11 +146,11 @@ TEST_F(AgentTest, TsharkReadsTheLibrarysMessages) {
   SCOPED_TRACE("dumpcap: " + dumpcap.Stderr());
 
   std::string out;
-  ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-Y", "_ws.malformed || _ws.expert.severity >= 6291456"},
+  ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-d", std::string("udp.port==") + kAgentPort + ",snmp", "-Y", "_ws.malformed || _ws.expert.severity >= 6291456"},
                      &out),
             0);
   EXPECT_EQ(out, "") << "tshark finds no malformed or erroneous packet";
-  ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-Y", "snmp && ip.dst == " + address_, "-T", "fields", "-e",
+  ASSERT_EQ(RunToEnd({"tshark", "-r", capture, "-d", std::string("udp.port==") + kAgentPort + ",snmp", "-Y", "snmp && ip.dst == " + address_, "-T", "fields", "-e",
                       "snmp.request_id", "-e", "snmp.community", "-e", "snmp.name"},
                      &out),
             0);

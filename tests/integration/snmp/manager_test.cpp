@@ -27,7 +27,7 @@ constexpr char kRoot[] = "1.3.6.1.4.1.32473";
 constexpr char kSysLocation[] = "1.3.6.1.2.1.1.6.0";
 constexpr uint32_t kShortTimeout = 20;  // hundredths of a second
 
-// One simulated device "box" at `address` with two ports, SNMP on port 161.
+// One simulated device "box" at `address` with two ports, SNMP on the tests' agent port.
 class SimulatedDevice {
  public:
   SimulatedDevice(const std::string& address, const std::string& extra_config = {}) : address_(address) {
@@ -37,7 +37,7 @@ class SimulatedDevice {
                           << "port = 1,1,LPT1,Printer One,Text\tOne\nport = 1,1,LPT2,Printer Two,Text Two\n"
                           << extra_config;
     sim_ = std::make_unique<DevsimProcess>(
-        std::vector<std::string>{"--config", config, "--snmp-port", "161", "--reset-silence", "300"});
+        std::vector<std::string>{"--config", config, "--snmp-port", snmp_integration::kAgentPort, "--reset-silence", "300"});
   }
   bool Ready() { return sim_->Ready(); }
   std::string Command(const std::string& line) { return sim_->Command(line); }
@@ -67,9 +67,8 @@ class SimulatedDevice {
 
 class ManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "agents on port 161 need root";
-  }
+  TempDir scratch_;
+  snmp_integration::SnmpTestEnvironment environment_{scratch_};
   // A session on `address` with the simulated device's communities.
   void Open(const std::string& address) {
     AccessEntry entry{kAddressIp, address, "public", "private", &wait_};
@@ -291,12 +290,7 @@ TEST_F(ManagerTest, TheResetCommandSilencesTheDeviceForItsResetTime) {
   EXPECT_EQ(session_.Get(std::span(&vb, 1), error), kSnmpOk) << "back after its reset time";
 }
 
-class NetSnmpManagerTest : public snmp_integration::SnmpdTest {
- protected:
-  void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "snmpd on port 161 needs root";
-  }
-};
+class NetSnmpManagerTest : public snmp_integration::SnmpdTest {};
 
 TEST_F(NetSnmpManagerTest, SystemGroupRefreshAndCommitAgainstSnmpd) {
   StartAgent("127.0.2.21");

@@ -1,7 +1,9 @@
 #pragma once
-// A real net-snmp agent for one test: snmpd on port 161 of a loopback address
-// of the test's own, with a configuration written by the test: system group
-// values, a few values under an enterprise subtree and one writable value.
+// A real net-snmp agent for one test: snmpd on a loopback address of the
+// test's own, with a configuration written by the test: system group values,
+// a few values under an enterprise subtree and one writable value. Agents and
+// trap listeners use ports a user may bind (the library through its
+// environment variables), so that the tests need no root.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace snmp_integration {
@@ -31,6 +34,23 @@ inline constexpr char kSysLocation[] = "Lab 3";
 inline constexpr char kEnterpriseInteger[] = "1.3.6.1.4.1.99999.1.1.0";
 inline constexpr char kEnterpriseText[] = "1.3.6.1.4.1.99999.1.2.0";
 inline constexpr char kEnterpriseWritable[] = "1.3.6.1.4.1.99999.1.3.0";
+inline constexpr char kAgentPort[] = "1161";
+inline constexpr char kTrapPort[] = "1162";
+
+// "udp:<address>:<agent port>", as net-snmp's programs take an agent.
+inline std::string AgentSpec(const std::string& address) { return "udp:" + address + ":" + kAgentPort; }
+
+// What every SNMP test runs in: net-snmp's state in the test's own folder,
+// and the agent and trap ports of the tests for the library and the tools.
+class SnmpTestEnvironment {
+ public:
+  explicit SnmpTestEnvironment(const TempDir& dir) : net_snmp_(dir) {}
+
+ private:
+  test_support::NetSnmpState net_snmp_;
+  test_support::ScopedEnv agent_port_{"CORVANE_SNMP_AGENT_PORT", kAgentPort};
+  test_support::ScopedEnv trap_port_{"CORVANE_SNMP_TRAP_PORT", kTrapPort};
+};
 
 // corvane-snmp of this build: it lands in the same directory as the tests.
 inline std::string ToolPath() {
@@ -44,7 +64,7 @@ class SnmpdTest : public ::testing::Test {
  protected:
   static bool IsRoot() { return geteuid() == 0; }
 
-  // Starts snmpd on `address`:161 and waits until it answers.
+  // Starts snmpd on `address` and waits until it answers.
   void StartAgent(const std::string& address) {
     address_ = address;
     const std::string config = scratch_.File("snmpd.conf");
@@ -59,10 +79,10 @@ class SnmpdTest : public ::testing::Test {
                           << "override -rw ." << kEnterpriseWritable << " integer 7\n";
     agent_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", config, "-m", "", "-M", "/dev/null",
-                                 "-p", scratch_.File("snmpd.pid"), "udp:" + address + ":161"});
+                                 "-p", scratch_.File("snmpd.pid"), AgentSpec(address)});
     // Ready when net-snmp's own snmpget gets sysName.0 back.
     for (int attempt = 0; attempt < 50; ++attempt) {
-      if (RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-t", "0.2", "-r", "0", "-On", address, "1.3.6.1.2.1.1.5.0"},
+      if (RunToEnd({"snmpget", "-v1", "-c", kReadCommunity, "-t", "0.2", "-r", "0", "-On", AgentSpec(address), "1.3.6.1.2.1.1.5.0"},
                    nullptr) == 0) {
         return;
       }
@@ -72,6 +92,7 @@ class SnmpdTest : public ::testing::Test {
 
   std::string address_;
   TempDir scratch_;
+  SnmpTestEnvironment environment_{scratch_};
   std::unique_ptr<ChildProcess> agent_;
 };
 

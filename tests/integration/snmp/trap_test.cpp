@@ -1,5 +1,5 @@
 // Traps from net-snmp's snmptrap to the library listening with SnmpRegister,
-// and to corvane-snmp listen. They share UDP port 162, so these tests run one
+// and to corvane-snmp listen. They share the trap port, so these tests run one
 // at a time.
 #include <gtest/gtest.h>
 
@@ -12,13 +12,12 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char kEnterprise[] = "1.3.6.1.4.1.99999";
-constexpr char kTrapDestination[] = "127.0.0.1:162";
+const std::string kTrapDestination = std::string("127.0.0.1:") + kTrapPort;
 
 class TrapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "port 162 needs root";
-  }
+  TempDir scratch_;
+  SnmpTestEnvironment environment_{scratch_};
   void SendTrap(const std::vector<std::string>& trap_args) {
     std::vector<std::string> argv{"snmptrap", "-v", "1", "-c", "public", "-m", "", "-M", "/dev/null", kTrapDestination,
                                   kEnterprise, "127.0.0.1"};
@@ -64,11 +63,12 @@ TEST_F(TrapTest, V1TrapsArriveAsV2Traps) {
 
 TEST_F(TrapTest, ToolListenPrintsTraps) {
   ChildProcess listener({ToolPath(), "listen", "--count", "1"});
-  // The listener is ready once port 162 is bound; a trap sent before that is lost,
+  // The listener is ready once the trap port is bound; a trap sent before that is lost,
   // so send until one is printed.
   int status = -1;
   for (int attempt = 0; attempt < 20 && status < 0; ++attempt) {
-    SendTrap({"6", "2", "55", "1.3.6.1.4.1.99999.2.1", "s", "hello"});
+    // A text with a line break must not forge a line of its own.
+    SendTrap({"6", "2", "55", "1.3.6.1.4.1.99999.2.1", "s", "hello\nFAKE TRAP from 10.0.0.1"});
     status = listener.Wait(250ms);
   }
   ASSERT_EQ(status, 0) << listener.Stdout() << listener.Stderr();
@@ -76,7 +76,7 @@ TEST_F(TrapTest, ToolListenPrintsTraps) {
             "TRAP from 127.0.0.1 community public\n"
             "  .1.3.6.1.2.1.1.3.0 = Timeticks: (55) 0:00:00.55\n"
             "  .1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.4.1.99999.0.2\n"
-            "  .1.3.6.1.4.1.99999.2.1 = STRING: \"hello\"\n"
+            "  .1.3.6.1.4.1.99999.2.1 = STRING: \"hello\\nFAKE TRAP from 10.0.0.1\"\n"
             "  .1.3.6.1.6.3.1.1.4.3.0 = OID: .1.3.6.1.4.1.99999\n");
 }
 
