@@ -31,15 +31,22 @@ void PrintTree(const views::ViewNode* node, const views::ViewNode* current, int 
   for (const views::ViewNode* child : node->children()) PrintTree(child, current, depth + 1);
 }
 
+// Appends `item` to a comma-separated list. Not `(empty ? "" : ",") + item`:
+// GCC 12 at -O3 reports a false -Wrestrict inside that concatenation.
+void AppendItem(std::string& list, const std::string& item) {
+  if (!list.empty()) list += ',';
+  list += item;
+}
+
 std::string Titles(const std::vector<views::ColumnId>& ids) {
   std::string out;
-  for (auto id : ids) out += (out.empty() ? "" : ",") + JsonString(views::ColumnCatalog::Title(id));
+  for (auto id : ids) AppendItem(out, JsonString(views::ColumnCatalog::Title(id)));
   return out;
 }
 
 std::string StringList(const std::vector<std::string>& items) {
   std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : ",") + JsonString(item);
+  for (const auto& item : items) AppendItem(out, JsonString(item));
   return out;
 }
 
@@ -47,8 +54,8 @@ void ShowJson(const views::ViewNode& node, const views::ViewRecord& r) {
   std::string widths = "\"auto\"";
   if (!r.auto_widths()) {
     widths.clear();
-    for (auto id : r.columns()) widths += (widths.empty() ? "" : ",") + std::to_string(r.ColumnWidth(id));
-    widths = "[" + widths + "]";
+    for (auto id : r.columns()) AppendItem(widths, std::to_string(r.ColumnWidth(id)));
+    widths = std::string("[").append(widths).append("]");
   }
   const std::string filter =
       r.filter_column() == views::kNoColumn ? "null" : JsonString(views::ColumnCatalog::Title(r.filter_column()));
@@ -72,7 +79,7 @@ void ShowText(const views::ViewNode& node, const views::ViewRecord& r) {
   std::string widths = "auto";
   if (!r.auto_widths()) {
     widths.clear();
-    for (auto id : r.columns()) widths += (widths.empty() ? "" : ",") + std::to_string(r.ColumnWidth(id));
+    for (auto id : r.columns()) AppendItem(widths, std::to_string(r.ColumnWidth(id)));
   }
   std::printf("widths: %s\nsort: %s %s\n", widths.c_str(), views::ColumnCatalog::Title(r.sort().column).c_str(),
               r.sort().descending ? "descending" : "ascending");

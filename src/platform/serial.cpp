@@ -1,6 +1,7 @@
 #include "platform/serial.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -168,6 +169,12 @@ int SerialPort::SendBreak(uint32_t ms) {
 void SerialPort::Purge() { tcflush(fd_, TCIOFLUSH); }
 
 int SerialPort::ClaimExclusive() { return ioctl(fd_, TIOCEXCL) == 0 ? 0 : errno; }
+
+LineCounters SerialPort::ReceivedLineEvents() const {
+  serial_icounter_struct counters{};
+  if (ioctl(fd_, TIOCGICOUNT, &counters) != 0) return {};
+  return {counters.brk, static_cast<long>(counters.frame) + counters.parity + counters.overrun + counters.buf_overrun};
+}
 
 int SerialPort::SetDtr(bool on) {
   int bits = TIOCM_DTR;

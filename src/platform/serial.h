@@ -22,6 +22,13 @@ struct SerialSettings {
   bool xon_xoff = false;        // software flow control both ways
 };
 
+// What a UART counted on its input since it was set up; all zero on a
+// device without the counters (a pseudo-terminal).
+struct LineCounters {
+  long breaks = 0;
+  long errors = 0;  // framing, parity and overrun errors
+};
+
 class SerialPort {
  public:
   // Opens the device (O_NOCTTY, not the controlling terminal). On failure returns
@@ -49,6 +56,7 @@ class SerialPort {
   int ClaimExclusive();
   // Raises or drops DTR. Returns 0 or an errno value (ENOTTY on a pty).
   int SetDtr(bool on);
+  LineCounters ReceivedLineEvents() const;
   int fd() const { return fd_; }
 
  private:

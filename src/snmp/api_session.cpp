@@ -1,6 +1,4 @@
 // Library start and end, sessions, last errors, modes, time-outs and retries.
-#include <unistd.h>
-
 #include "snmp/objects.h"
 #include "snmp/transport.h"
 #include "snmp/winsnmp.h"
@@ -51,7 +49,7 @@ SNMPAPI_STATUS SnmpStartup(smiUINT32* nMajorVersion, smiUINT32* nMinorVersion, s
   ReleaseOtherRecords(record);
   for (smiUINT32 handle = 1; handle < kHandleSlots; ++handle) {
     Slot& slot = HandleTable()[handle];
-    if (slot.pid == CurrentProcess()) DestroyObject(handle);
+    if (slot.pid == platform::CurrentProcessId()) DestroyObject(handle);
     slot = Slot{};
   }
   return 1;
@@ -69,7 +67,7 @@ SNMPAPI_STATUS SnmpCleanup() {
     Slot& slot = table[handle];
     if (slot.pid == record->pid) {
       DestroyObject(handle);
-    } else if (slot.pid != 0 && !ProcessRunning(slot.pid)) {
+    } else if (slot.pid != 0 && !platform::ProcessAlive(slot.pid)) {
       slot = Slot{};
     }
   }
@@ -87,7 +85,7 @@ HSNMP_SESSION SnmpOpen(HWND hWnd, smiUINT32 wMsg) {
   if (session == nullptr) return Fail(SNMPAPI_ALLOC_ERROR);
   session->window = hWnd;
   session->message = wMsg;
-  session->pid = CurrentProcess();
+  session->pid = platform::CurrentProcessId();
   const HSNMP_SESSION handle = StoreObject(std::unique_ptr<Object>(session), 0);
   if (handle == 0) return 0;
   session->last_error = SNMPAPI_SUCCESS;

@@ -1,28 +1,26 @@
 #pragma once
 // The network transports (UDP/IP and IPX) share one datagram-socket routine
-// set; a family description supplies what differs: the socket's domain, the
+// set; a family description supplies what differs: the socket type, the
 // addresses, and which open flag of the session is theirs.
 
-#include <sys/socket.h>
-
+#include "platform/socket.h"
 #include "snmp/transport.h"
 
 namespace snmp {
 
 struct DatagramFamily {
-  int domain;
-  int protocol;
+  platform::SocketType type;
   smiUINT32 transport;
   bool Session::*open_flag;
   // The local address to bind: port 0 (the stack picks) or the trap port.
-  socklen_t (*local_address)(sockaddr_storage& address, bool trap);
+  platform::SocketAddress (*local_address)(bool trap);
   // The agent address of an entity.
-  socklen_t (*agent_address)(const Entity& entity, sockaddr_storage& address);
+  platform::SocketAddress (*agent_address)(const Entity& entity);
   // Fills an entity with a sender's address.
-  void (*sender)(const sockaddr_storage& address, Entity& entity);
+  void (*sender)(const platform::SocketAddress& address, Entity& entity);
   // Whether a datagram on the request socket comes from an agent's port
   // (null: any port): anything else there is not an answer and is dropped.
-  bool (*from_agent_port)(const sockaddr_storage& address);
+  bool (*from_agent_port)(const platform::SocketAddress& address);
 };
 
 int DatagramOpen(const DatagramFamily& family, Session& session);

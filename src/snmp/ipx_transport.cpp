@@ -1,6 +1,7 @@
 // IPX: requests to socket 0x900F, traps on socket 0x9010. Current Linux kernels
 // have no IPX sockets, so opening fails as a socket that cannot be made; the
 // address text is parsed and formatted in full.
+#include <array>
 #include <cstring>
 
 #include "snmp/datagram_transport.h"
@@ -9,46 +10,48 @@
 namespace snmp {
 namespace {
 
-constexpr int kIpxProtocol = 1000;  // NSPROTO_IPX
 constexpr uint16_t kTrapSocket = 0x9010;
 
-// The IPX socket address as the kernel's IPX family lays it out.
-struct IpxSocketAddress {
-  sa_family_t family;
-  uint16_t port;  // big-endian
-  uint8_t network[4];
-  uint8_t node[6];
-  uint8_t type;
-  uint8_t zero;
-};
-
-socklen_t LocalAddress(sockaddr_storage& storage, bool trap) {
-  auto& address = reinterpret_cast<IpxSocketAddress&>(storage);
-  address.family = AF_IPX;
-  const uint16_t port = trap ? kTrapSocket : 0;
-  const uint8_t big_endian[2] = {static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)};
-  std::memcpy(&address.port, big_endian, sizeof big_endian);
-  return sizeof address;
+// An entity keeps its IPX address as the 12 bytes of the wire: network,
+// node, then the socket number big-endian.
+std::array<uint8_t, kIpxNetworkSize> Network(const Entity& entity) {
+  std::array<uint8_t, kIpxNetworkSize> network{};
+  std::memcpy(network.data(), entity.ipx.data(), network.size());
+  return network;
 }
 
-socklen_t AgentAddress(const Entity& entity, sockaddr_storage& storage) {
-  auto& address = reinterpret_cast<IpxSocketAddress&>(storage);
-  address.family = AF_IPX;
-  std::memcpy(address.network, entity.ipx.data(), kIpxNetworkSize);
-  std::memcpy(address.node, entity.ipx.data() + kIpxNetworkSize, kIpxNodeSize);
-  std::memcpy(&address.port, entity.ipx.data() + kIpxNetworkSize + kIpxNodeSize, sizeof address.port);
-  return sizeof address;
+std::array<uint8_t, kIpxNodeSize> Node(const Entity& entity) {
+  std::array<uint8_t, kIpxNodeSize> node{};
+  std::memcpy(node.data(), entity.ipx.data() + kIpxNetworkSize, node.size());
+  return node;
 }
 
-void Sender(const sockaddr_storage& storage, Entity& entity) {
-  const auto& address = reinterpret_cast<const IpxSocketAddress&>(storage);
+uint16_t SocketNumber(const Entity& entity) {
+  const smiBYTE* socket = entity.ipx.data() + kIpxNetworkSize + kIpxNodeSize;
+  return static_cast<uint16_t>((socket[0] << 8) | socket[1]);
+}
+
+platform::SocketAddress LocalAddress(bool trap) {
+  return platform::SocketAddress::Ipx({}, {}, trap ? kTrapSocket : 0);
+}
+
+platform::SocketAddress AgentAddress(const Entity& entity) {
+  return platform::SocketAddress::Ipx(Network(entity), Node(entity), SocketNumber(entity));
+}
+
+void Sender(const platform::SocketAddress& address, Entity& entity) {
   entity.transport = kTransportIpx;
-  std::memcpy(entity.ipx.data(), address.network, kIpxNetworkSize);
-  std::memcpy(entity.ipx.data() + kIpxNetworkSize, address.node, kIpxNodeSize);
-  std::memcpy(entity.ipx.data() + kIpxNetworkSize + kIpxNodeSize, &address.port, sizeof address.port);
+  const auto network = address.ipx_network();
+  const auto node = address.ipx_node();
+  std::memcpy(entity.ipx.data(), network.data(), network.size());
+  std::memcpy(entity.ipx.data() + kIpxNetworkSize, node.data(), node.size());
+  smiBYTE* socket = entity.ipx.data() + kIpxNetworkSize + kIpxNodeSize;
+  socket[0] = static_cast<smiBYTE>(address.port() >> 8);
+  socket[1] = static_cast<smiBYTE>(address.port());
 }
 
-const DatagramFamily kIpx{AF_IPX, kIpxProtocol, kTransportIpx, &Session::ipx_open, LocalAddress, AgentAddress, Sender, nullptr};
+const DatagramFamily kIpx{platform::SocketType::kIpxDatagram, kTransportIpx, &Session::ipx_open, LocalAddress,
+                          AgentAddress,                       Sender,        nullptr};
 
 int StrToAddress(const char* text, Entity& entity) {
   entity.transport = kTransportIpx;

@@ -1,9 +1,5 @@
 #include "snmp/objects.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -17,21 +13,7 @@ namespace {
 std::array<Slot, kHandleSlots> g_slots;
 std::array<ProcessRecord, kProcessRecords> g_records;
 
-// The caller's process id, read once: getpid() is a system call and handle
-// lookups ask for it on every slot they look at. A forked child reads it anew.
-pid_t g_self = 0;
-
 }  // namespace
-
-pid_t CurrentProcess() {
-  static const bool registered = [] {
-    pthread_atfork(nullptr, nullptr, [] { g_self = getpid(); });
-    g_self = getpid();
-    return true;
-  }();
-  (void)registered;
-  return g_self;
-}
 
 namespace {
 
@@ -76,13 +58,8 @@ std::unique_lock<std::recursive_mutex> LockLibrary() { return std::unique_lock(L
 LibraryUnlocked::LibraryUnlocked() { LibraryMutex().unlock(); }
 LibraryUnlocked::~LibraryUnlocked() { LibraryMutex().lock(); }
 
-bool ProcessRunning(pid_t pid) {
-  if (pid == CurrentProcess()) return true;
-  return kill(pid, 0) == 0 || errno == EPERM;
-}
-
 ProcessRecord* CallerRecord() {
-  const pid_t self = CurrentProcess();
+  const int32_t self = platform::CurrentProcessId();
   for (ProcessRecord& record : g_records) {
     if (record.pid == self) return &record;
   }
@@ -92,14 +69,14 @@ ProcessRecord* CallerRecord() {
 ProcessRecord* ClaimRecord() {
   if (ProcessRecord* own = CallerRecord()) return own;
   for (ProcessRecord& record : g_records) {
-    if (record.pid != 0 && ProcessRunning(record.pid)) continue;
+    if (record.pid != 0 && platform::ProcessAlive(record.pid)) continue;
     delete[] record.receive_buffer.ptr;
     record = ProcessRecord{};
     record.receive_buffer.ptr = NewArray<smiBYTE>(SNMP_MAX_MESSAGE);
     if (record.receive_buffer.ptr == nullptr) return nullptr;
     std::memset(record.receive_buffer.ptr, 0, SNMP_MAX_MESSAGE);
     record.receive_buffer.len = SNMP_MAX_MESSAGE;
-    record.pid = CurrentProcess();
+    record.pid = platform::CurrentProcessId();
     return &record;
   }
   return nullptr;
@@ -118,12 +95,12 @@ std::array<Slot, kHandleSlots>& HandleTable() { return g_slots; }
 smiUINT32 StoreObject(std::unique_ptr<Object> object, smiUINT32 owner_session) {
   for (smiUINT32 handle = 1; handle < kHandleSlots; ++handle) {
     Slot& slot = g_slots[handle];
-    if (slot.pid != 0 && ProcessRunning(slot.pid)) continue;
+    if (slot.pid != 0 && platform::ProcessAlive(slot.pid)) continue;
     // A slot left by a process that died is reused; its object belonged to that
     // process and is not ours to free.
     object->owner = object->kind == kKindSession ? handle : owner_session;
     slot.object = object.release();
-    slot.pid = CurrentProcess();
+    slot.pid = platform::CurrentProcessId();
     return handle;
   }
   RecordError(SNMPAPI_ALLOC_ERROR);
@@ -135,7 +112,7 @@ Object* LookupObject(smiUINT32 handle) {
   if (index == 0 || index >= kHandleSlots) return nullptr;
   Slot& slot = g_slots[index];
   if (slot.pid == 0) return nullptr;
-  if (!ProcessRunning(slot.pid)) {
+  if (!platform::ProcessAlive(slot.pid)) {
     slot = Slot{};
     return nullptr;
   }

@@ -2,7 +2,6 @@
 // The objects behind the library's handles, the one handle table they share,
 // the per-process records and the recording of last errors.
 
-#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
@@ -11,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/process.h"
+#include "platform/socket.h"
 #include "snmp/serial_link_port.h"
 #include "snmp/winsnmp.h"
 
@@ -62,12 +63,12 @@ struct Session final : Object {
   HWND window = nullptr;
   smiUINT32 message = 0;
   smiUINT32 last_error = SNMPAPI_SUCCESS;
-  pid_t pid = 0;
+  int32_t pid = 0;
   bool udp_open = false;
   bool ipx_open = false;
   std::shared_ptr<SerialLink> serial = std::make_shared<SerialLink>();
-  int socket = -1;       // the datagram socket of the open network transport
-  int trap_socket = -1;  // none when -1
+  platform::Socket socket;       // the datagram socket of the open network transport
+  platform::Socket trap_socket;  // not open when there is none
 };
 
 struct Entity final : Object {
@@ -113,7 +114,7 @@ struct Vbl final : Object {
 };
 
 struct ProcessRecord {
-  pid_t pid = 0;  // 0 = free
+  int32_t pid = 0;  // 0 = free
   smiUINT32 last_error = SNMPAPI_SUCCESS;
   smiUINT32 translate_mode = SNMPAPI_UNTRANSLATED_V1;
   smiUINT32 retransmit_mode = SNMPAPI_OFF;
@@ -145,9 +146,6 @@ class LibraryUnlocked {
 ProcessRecord* CallerRecord();
 ProcessRecord* ClaimRecord();
 void ReleaseOtherRecords(const ProcessRecord* keep);
-bool ProcessRunning(pid_t pid);
-// getpid(), without a system call each time.
-pid_t CurrentProcess();
 
 // Handle table. A new object is stored and its handle returned; 0 when no slot is
 // free (the process's last error then holds SNMPAPI_ALLOC_ERROR).
@@ -157,7 +155,7 @@ Object* LookupObject(smiUINT32 handle);
 void DestroyObject(smiUINT32 handle);
 struct Slot {
   Object* object = nullptr;
-  pid_t pid = 0;  // owning process; 0 = empty
+  int32_t pid = 0;  // owning process; 0 = empty
 };
 // The raw table, for the functions that walk every slot (start-up, clean-up,
 // closing a session).

@@ -2,9 +2,6 @@
 // a test has put its own opener in place.
 #include "snmp/serial_link_port.h"
 
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-
 #include <mutex>
 
 #include "platform/serial.h"
@@ -24,23 +21,12 @@ std::string DevicePath(const std::string& name) {
   return kHardwarePortPath + std::to_string(name.back() - '1');
 }
 
-// The counters of what the UART saw; all zero on a port without them (a
-// pseudo-terminal), which therefore never reports a break.
-struct LineCounts {
-  long breaks = 0;
-  long errors = 0;  // framing, parity and overrun errors
-};
 
-LineCounts CountsOf(int fd) {
-  serial_icounter_struct counters{};
-  if (ioctl(fd, TIOCGICOUNT, &counters) != 0) return {};
-  return {counters.brk, static_cast<long>(counters.frame) + counters.parity + counters.overrun + counters.buf_overrun};
-}
 
 class TermiosLinkPort final : public SerialLinkPort {
  public:
   explicit TermiosLinkPort(std::unique_ptr<platform::SerialPort> port)
-      : port_(std::move(port)), at_open_(CountsOf(port_->fd())) {}
+      : port_(std::move(port)), at_open_(port_->ReceivedLineEvents()) {}
   bool ApplyLinkSettings() override {
     platform::SerialSettings settings;
     settings.baud = kSerialLinkBaud;
@@ -54,8 +40,9 @@ class TermiosLinkPort final : public SerialLinkPort {
     return port_->Apply(settings) == 0;
   }
   bool SendBreak(uint32_t ms) override { return port_->SendBreak(ms) == 0; }
+  // A pseudo-terminal has no counters and therefore never reports a break.
   LineEvent LineEvents() override {
-    const LineCounts now = CountsOf(port_->fd());
+    const platform::LineCounters now = port_->ReceivedLineEvents();
     if (now.breaks > at_open_.breaks) return LineEvent::kBreak;
     return now.errors > at_open_.errors ? LineEvent::kLineError : LineEvent::kNone;
   }
@@ -75,7 +62,7 @@ class TermiosLinkPort final : public SerialLinkPort {
 
  private:
   std::unique_ptr<platform::SerialPort> port_;
-  LineCounts at_open_;
+  platform::LineCounters at_open_;
 };
 
 std::unique_ptr<SerialLinkPort> OpenTermios(const std::string& name) {

@@ -1,7 +1,5 @@
 #include "snmp/transport.h"
 
-#include <unistd.h>
-
 #include "platform/async_select.h"
 #include "snmp/serial_link_port.h"
 
@@ -29,11 +27,10 @@ void ClearReadyTransports() {
 }
 
 void CloseSessionTransports(Session& session) {
-  for (int* fd : {&session.socket, &session.trap_socket}) {
-    if (*fd < 0) continue;
-    platform::AsyncSelect::Instance().Unregister(*fd);
-    ::close(*fd);
-    *fd = -1;
+  for (platform::Socket* socket : {&session.socket, &session.trap_socket}) {
+    if (!socket->is_open()) continue;
+    platform::AsyncSelect::Instance().Unregister(socket->descriptor());
+    socket->Close();
   }
   // A conversation still running on the serial link keeps it until it ends.
   session.serial = std::make_shared<SerialLink>();

@@ -2,14 +2,11 @@
 // environment variables CORVANE_SNMP_AGENT_PORT and CORVANE_SNMP_TRAP_PORT
 // move them to other numbers, so that an agent or a trap listener can run
 // without root (tests, a simulator on a high port).
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/udp_socket.h"
 #include "snmp/datagram_transport.h"
 
 namespace snmp {
@@ -32,58 +29,53 @@ uint16_t ConfiguredPort(const char* variable, uint16_t standard) {
   return static_cast<uint16_t>(value);
 }
 
-socklen_t LocalAddress(sockaddr_storage& storage, bool trap) {
-  auto& address = reinterpret_cast<sockaddr_in&>(storage);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(trap ? ConfiguredPort(kTrapPortVariable, kTrapPort) : 0);
-  return sizeof address;
+// An entity keeps its IPv4 address as the four bytes of the wire.
+uint32_t HostOrder(const Entity& entity) {
+  const auto& b = entity.ipv4;
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
-socklen_t AgentAddress(const Entity& entity, sockaddr_storage& storage) {
-  auto& address = reinterpret_cast<sockaddr_in&>(storage);
-  address.sin_family = AF_INET;
-  std::memcpy(&address.sin_addr, entity.ipv4.data(), entity.ipv4.size());
-  address.sin_port = htons(ConfiguredPort(kAgentPortVariable, kAgentPort));
-  return sizeof address;
+void SetAddress(Entity& entity, uint32_t address) {
+  entity.ipv4 = {static_cast<smiBYTE>(address >> 24), static_cast<smiBYTE>(address >> 16),
+                 static_cast<smiBYTE>(address >> 8), static_cast<smiBYTE>(address)};
 }
 
-void Sender(const sockaddr_storage& storage, Entity& entity) {
-  const auto& address = reinterpret_cast<const sockaddr_in&>(storage);
+platform::SocketAddress LocalAddress(bool trap) {
+  return platform::SocketAddress::Ipv4(0, trap ? ConfiguredPort(kTrapPortVariable, kTrapPort) : 0);
+}
+
+platform::SocketAddress AgentAddress(const Entity& entity) {
+  return platform::SocketAddress::Ipv4(HostOrder(entity), ConfiguredPort(kAgentPortVariable, kAgentPort));
+}
+
+void Sender(const platform::SocketAddress& address, Entity& entity) {
   entity.transport = kTransportUdp;
-  std::memcpy(entity.ipv4.data(), &address.sin_addr, entity.ipv4.size());
+  SetAddress(entity, address.ipv4());
 }
 
-bool FromAgentPort(const sockaddr_storage& storage) {
-  const auto& address = reinterpret_cast<const sockaddr_in&>(storage);
-  return ntohs(address.sin_port) == ConfiguredPort(kAgentPortVariable, kAgentPort);
+bool FromAgentPort(const platform::SocketAddress& address) {
+  return address.port() == ConfiguredPort(kAgentPortVariable, kAgentPort);
 }
 
-const DatagramFamily kUdp{AF_INET,      IPPROTO_UDP, kTransportUdp, &Session::udp_open, LocalAddress,
-                          AgentAddress, Sender,      FromAgentPort};
+const DatagramFamily kUdp{platform::SocketType::kUdp, kTransportUdp, &Session::udp_open, LocalAddress,
+                          AgentAddress,               Sender,        FromAgentPort};
 
 int StrToAddress(const char* text, Entity& entity) {
   entity.transport = kTransportUdp;
-  in_addr address{};
-  if (inet_pton(AF_INET, text, &address) != 1) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(text, nullptr, &hints, &found) != 0 || found == nullptr) return SNMPAPI_ENTITY_UNKNOWN;
-    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-  }
-  std::memcpy(entity.ipv4.data(), &address, entity.ipv4.size());
+  std::optional<uint32_t> address;
+  if (const auto dotted = platform::SocketAddress::ParseIpv4(text, 0))
+    address = dotted->ipv4();
+  else
+    address = platform::ResolveIpv4(text);
+  if (!address) return SNMPAPI_ENTITY_UNKNOWN;
+  SetAddress(entity, *address);
   return SNMPAPI_SUCCESS;
 }
 
 int AddressToStr(const Entity& entity, smiUINT32 size, char* buffer) {
-  char text[INET_ADDRSTRLEN];
-  inet_ntop(AF_INET, entity.ipv4.data(), text, sizeof text);
-  const size_t length = std::strlen(text);
-  if (length + 1 > size) return SNMPAPI_OUTPUT_TRUNCATED;
-  std::memcpy(buffer, text, length + 1);
+  const std::string text = platform::SocketAddress::Ipv4(HostOrder(entity), 0).AddressText();
+  if (text.size() + 1 > size) return SNMPAPI_OUTPUT_TRUNCATED;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
   const bool unset = entity.ipv4 == decltype(entity.ipv4){};
   return unset ? SNMPAPI_ENTITY_UNKNOWN : SNMPAPI_SUCCESS;
 }
