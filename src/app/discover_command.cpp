@@ -139,6 +139,8 @@ void AttachVirtualPorts(platform::Profile& profile, devices::DeviceRecord& r) {
 
 }  // namespace
 
+std::string DiscoverUsageText() { return kDiscoverUsage; }
+
 bool IsDiscoverCommand(const GlobalOptions& options) {
   return !options.args.empty() && options.args[0] == kDiscoverCommand;
 }

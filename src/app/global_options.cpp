@@ -50,8 +50,10 @@ std::string CurrentProgramPath(const char* argv0) {
 
 std::string UsageText() {
   return "Usage: corvane [--settings FILE] [/new] [/v VIEW]\n"
-         "       corvane [--settings FILE] --headless [--port-dir DIR]\n"
+         "       corvane [--settings FILE] --headless [--port-dir DIR] [--log]\n"
          "       corvane [--settings FILE] port list | add ... | remove ...\n"
+         "       corvane [--settings FILE] discover [options] [ENTRY...]\n"
+         "       corvane [--settings FILE] view list | show NAME [--json]\n"
          "       corvane --version | --help\n"
          "\n"
          "  --settings FILE  settings file (REGEDIT4 text); default\n"
@@ -59,7 +61,11 @@ std::string UsageText() {
          "  /new             start another instance (the window opens at the top left)\n"
          "  /v VIEW          open the view VIEW (stored as the current view)\n"
          "  --headless       serve the stored virtual ports without windows\n"
+         "  --log            with --headless: print each port's log lines\n"
          "  port ...         list, add or remove stored virtual ports\n"
+         "  discover ...     run one device search and print what it found\n"
+         "  view ...         print the stored views\n"
+         "  COMMAND --help   the usage of port, discover or view\n"
          "  --version        print the version and exit\n"
          "  --help           print this text and exit\n";
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/global_options.h"
 #include "app/gui_main.h"
@@ -19,6 +20,19 @@
 #include "app/discover_command.h"
 #include "app/port_command.h"
 #include "app/view_command.h"
+
+namespace {
+
+// The usage of the mode the arguments ask for: --help anywhere on the line
+// answers with it.
+std::string ModeUsage(const app::GlobalOptions& options) {
+  if (app::IsPortCommand(options)) return app::PortUsageText();
+  if (app::IsDiscoverCommand(options)) return app::DiscoverUsageText();
+  if (app::IsViewCommand(options)) return app::ViewUsageText();
+  return app::UsageText();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::GlobalOptions options = app::ParseGlobalOptions(argc, argv, std::getenv("CORVANE_SETTINGS"));
@@ -31,8 +45,8 @@ int main(int argc, char** argv) {
     std::printf("corvane %s\n", CORVANE_VERSION);
     return 0;
   }
-  if (options.show_help) {  // anywhere on the line: the usage of the mode it belongs to
-    std::printf("%s", (app::IsPortCommand(options) ? app::PortUsageText() : app::UsageText()).c_str());
+  if (options.show_help) {
+    std::printf("%s", ModeUsage(options).c_str());
     return 0;
   }
   if (app::IsPortCommand(options)) return app::RunPortCommand(options);

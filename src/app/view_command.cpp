@@ -114,6 +114,8 @@ int Show(AppEnvironment& env, const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::string ViewUsageText() { return kViewUsage; }
+
 bool IsViewCommand(const GlobalOptions& options) {
   return !options.args.empty() && options.args[0] == kViewCommand;
 }

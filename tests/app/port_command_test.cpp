@@ -47,6 +47,24 @@ class PortCommandTest : public ::testing::Test {
 
 constexpr char kAdd[] = "port add COM6 --ip 192.0.2.7 --tcp 9100 --hw 00204A000001 --device-port 0";
 
+TEST_F(PortCommandTest, EveryCommandAnswersHelpWithItsOwnUsage) {
+  const struct {
+    const char* args;
+    const char* usage;
+  } cases[] = {
+      {"--help", "Usage: corvane "},
+      {"--headless --help", "Usage: corvane "},
+      {"view list --help", "usage: corvane view list\n"},
+      {"view show Office -h", "usage: corvane view list\n"},
+      {"discover --help", "usage: corvane discover "},  // answers without searching
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Corvane(settings_, c.args);
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << c.args << ": " << run.out;
+  }
+}
+
 TEST_F(PortCommandTest, EveryPortCommandAnswersHelp) {
   for (const char* args : {"port --help", "port list --help", "port add --help", "port remove COM3 -h"}) {
     const ProgramRun run = Corvane(settings_, args);
