@@ -36,6 +36,7 @@ int ReadPtyLine(int fd, PtyLine* line) {
   line->rts_cts = (tio.c_cflag & CRTSCTS) != 0;
   line->ixon = (tio.c_iflag & IXON) != 0;
   line->ixoff = (tio.c_iflag & IXOFF) != 0;
+  line->ixany = (tio.c_iflag & IXANY) != 0;
   line->eof_char = tio.c_cc[VEOF];
   line->xon_char = tio.c_cc[VSTART];
   line->xoff_char = tio.c_cc[VSTOP];
@@ -49,7 +50,8 @@ uint32_t ChangedGroups(const PtyLine& before, const PtyLine& after) {
   if (before.data_bits != after.data_bits || before.parity != after.parity ||
       before.stop_bits != after.stop_bits)
     changed |= kFramingChanged;
-  if (before.rts_cts != after.rts_cts || before.ixon != after.ixon || before.ixoff != after.ixoff)
+  if (before.rts_cts != after.rts_cts || before.ixon != after.ixon || before.ixoff != after.ixoff ||
+      before.ixany != after.ixany)
     changed |= kFlowChanged;
   if (before.eof_char != after.eof_char || before.xon_char != after.xon_char ||
       before.xoff_char != after.xoff_char)

@@ -18,6 +18,7 @@ struct PtyLine {
   bool rts_cts = false;
   bool ixon = false;   // output paused by XOFF from the other side
   bool ixoff = false;  // input paced by sending XOFF/XON
+  bool ixany = false;  // any character ends an XOFF pause
   uint8_t eof_char = 0;
   uint8_t xon_char = 0;
   uint8_t xoff_char = 0;

@@ -136,7 +136,7 @@ void PtyPort::Run() {
     {
       std::lock_guard lock(mutex_);
       open = open_;
-      want_data = buffer_.size() - buffer_start_ < kReadBufferLimit;
+      want_data = !paused_ && buffer_.size() - buffer_start_ < kReadBufferLimit;
     }
     // While nobody has the slave open the master shows POLLHUP for ever: it is
     // only watched while a program has the port open.
@@ -220,6 +220,7 @@ void PtyPort::OnFirstOpen() {
   DiscardSlaveInput();
   buffer_.clear();
   buffer_start_ = 0;
+  paused_ = false;
   pacer_.Reset();
   Queue({PtyEvent::Kind::Opened, 0, {}});
   CheckLine();
@@ -238,7 +239,7 @@ void PtyPort::ReadMaster() {
   std::array<uint8_t, kReadChunk + 1> packet;
   bool got_data = false;
   bool status_seen = false;
-  while (buffer_.size() - buffer_start_ < kReadBufferLimit) {
+  while (!paused_ && buffer_.size() - buffer_start_ < kReadBufferLimit) {
     ssize_t n = read(master_fd_, packet.data(), packet.size());
     if (n <= 0) break;
     if (packet[0] == TIOCPKT_DATA) {
@@ -352,6 +353,26 @@ bool PtyPort::IsOpen() {
   std::lock_guard lock(mutex_);
   SyncOpenState();
   return open_;
+}
+
+PtyLine PtyPort::Line() {
+  std::lock_guard lock(mutex_);
+  return line_;
+}
+
+void PtyPort::PauseReading(bool paused) {
+  {
+    std::lock_guard lock(mutex_);
+    if (paused_ == paused) return;
+    paused_ = paused;
+  }
+  if (!paused && created()) WakeWatcher();
+}
+
+void PtyPort::DiscardBuffered() {
+  std::lock_guard lock(mutex_);
+  buffer_.clear();
+  buffer_start_ = 0;
 }
 
 size_t PtyPort::Buffered() {

@@ -70,6 +70,12 @@ class PtyPort {
   // True while a program has the slave open, counting every open and close
   // that happened before the call.
   bool IsOpen();
+  // The program's settings as last read.
+  PtyLine Line();
+  // While paused the port takes nothing more from the program.
+  void PauseReading(bool paused);
+  // Drops the bytes the program wrote that wait for Read().
+  void DiscardBuffered();
 
   // Events are queued only while enabled (off after Create).
   void SetEventsEnabled(bool enabled);
@@ -124,6 +130,7 @@ class PtyPort {
   std::vector<uint8_t> buffer_;
   size_t buffer_start_ = 0;
   bool strict_ = false;
+  bool paused_ = false;
   BaudPacer pacer_;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -190,6 +191,19 @@ SocketResult Socket::Send(const void* data, size_t size) {
     sent = ::send(fd_, data, size, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return IoResultOf(sent);
+}
+
+SocketResult Socket::TrySend(const void* data, size_t size) {
+  ssize_t sent;
+  do {
+    sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  return IoResultOf(sent);
+}
+
+bool Socket::WaitWritable(std::chrono::milliseconds limit) {
+  pollfd p{fd_, POLLOUT, 0};
+  return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
 }
 
 SocketResult Socket::SendTo(const void* data, size_t size, const SocketAddress& to) {

@@ -12,6 +12,7 @@
 //   auto sent = socket.Send(data, size);  // sent.bytes, sent.error
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -100,7 +101,12 @@ class Socket {
 
   // Sends never raise SIGPIPE: a broken connection is an error result.
   SocketResult Send(const void* data, size_t size);
+  // Sends what fits now without waiting, also on a blocking socket.
+  SocketResult TrySend(const void* data, size_t size);
   SocketResult SendTo(const void* data, size_t size, const SocketAddress& to);
+  // Waits at most `limit` until a send would not wait, or a non-blocking
+  // connect has ended (also when it failed); false when the time ran out.
+  bool WaitWritable(std::chrono::milliseconds limit);
   SocketResult Receive(void* buffer, size_t size);
   // One datagram. `bytes` is its full size, which exceeds `size` when the
   // datagram did not fit (the rest is lost).

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/message_target.h"
@@ -61,6 +62,15 @@ struct Timeouts {
   bool operator==(const Timeouts&) const = default;
 };
 
+// The line settings a program has given the port, as a whole.
+struct LineState {
+  int32_t baud = 0;
+  LineControl line;
+  FlowControl flow;
+  SpecialChars chars;
+  bool restart_any = false;  // any received character ends a stop (IXANY)
+};
+
 class DriverEvents {
  public:
   virtual ~DriverEvents() = default;
@@ -99,6 +109,13 @@ class DriverControl {
   // far tell. Lets an owner that ignored OpenChanged for a while (because it
   // opened the port itself) learn that another program opened it meanwhile.
   virtual bool IsPortOpen() { return false; }
+  // The settings in force now; nullopt when the back end cannot tell.
+  virtual std::optional<LineState> CurrentLine() { return std::nullopt; }
+  // While paused the program's output is not taken from it, so its writes
+  // wait as under flow control (the device sent its stop character).
+  virtual void PauseOutput(bool paused) { (void)paused; }
+  // Drops what the program wrote and nobody took yet.
+  virtual void DiscardWritten() {}
 };
 
 }  // namespace ports

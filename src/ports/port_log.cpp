@@ -69,6 +69,9 @@ std::string RtsLine(bool on) { return FormatText("RTS line set (%s)", OnOff(on))
 std::string DtrLine(bool on) { return FormatText("DTR line set (%s)", OnOff(on)); }
 std::string RingLine() { return "Ring event occurred"; }
 std::string DcbProcessedLine() { return "DCB structure processed."; }
+std::string DroppedLogLinesLine(uint64_t count) {
+  return "*** " + std::to_string(count) + " older log line(s) dropped ***";
+}
 
 void PortLog::Add(const std::string& line) {
   if (!logging_) return;
@@ -80,14 +83,29 @@ void PortLog::Add(const std::string& line) {
     if (!observer_) {
       pending_ += kLogLineBreak;
       pending_ += line;
+      if (pending_.size() > kMaxPending) DropOldest();
     }
   }
   if (observer_) observer_(line);
 }
 
+// Drops whole lines from the front until a quarter of the limit is free, so
+// that a busy log is not cut again on every line.
+void PortLog::DropOldest() {
+  const size_t excess = pending_.size() - (kMaxPending - kMaxPending / 4);
+  size_t cut = pending_.find(kLogLineBreak, excess);
+  if (cut == std::string::npos) cut = pending_.size();
+  for (size_t at = pending_.find(kLogLineBreak); at < cut; at = pending_.find(kLogLineBreak, at + 2)) ++dropped_lines_;
+  pending_.erase(0, cut);
+}
+
 std::string PortLog::TakePending() {
   std::lock_guard lock(mutex_);
-  return std::exchange(pending_, {});
+  std::string text = std::exchange(pending_, {});
+  if (dropped_lines_ > 0) {
+    text.insert(0, std::string(kLogLineBreak) + DroppedLogLinesLine(std::exchange(dropped_lines_, 0)));
+  }
+  return text;
 }
 
 std::string PortLog::last_line() const {

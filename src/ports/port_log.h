@@ -30,9 +30,14 @@ std::string RtsLine(bool on);
 std::string DtrLine(bool on);
 std::string RingLine();
 std::string DcbProcessedLine();
+std::string DroppedLogLinesLine(uint64_t count);
 
 class PortLog {
  public:
+  // The pending text keeps about the newest this many bytes; older lines are
+  // dropped, and one line in their place says so.
+  static constexpr size_t kMaxPending = 1024 * 1024;
+
   // Called with each line as it is added (headless runs print them); the
   // lines then go to the observer only, not to the pending text.
   using Observer = std::function<void(const std::string& line)>;
@@ -51,7 +56,10 @@ class PortLog {
   std::atomic<bool> logging_{false};  // switched by the status window
   Observer observer_;
   mutable std::mutex mutex_;
+  void DropOldest();
+
   std::string pending_;
+  uint64_t dropped_lines_ = 0;  // since the last TakePending
   std::string last_line_;
 };
 

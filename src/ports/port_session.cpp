@@ -1,13 +1,6 @@
 #include "ports/port_session.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -30,6 +23,8 @@ constexpr int kDeliveryAttempts = 100;
 // While a send waits for room in the connection and nothing arrives, how often
 // the send is tried again.
 constexpr auto kSendRetry = std::chrono::milliseconds(2);
+// How often a connect that goes on looks whether it should give up.
+constexpr auto kConnectCheck = std::chrono::milliseconds(20);
 
 // The line settings a new port starts with.
 constexpr uint32_t kInitialBaud = 115200;
@@ -113,29 +108,37 @@ void PortSession::ProcessDriverEvents() {
   if (control_) control_->ProcessEvents(*this);
 }
 
+bool PortSession::Interrupted() { return Stopping() || (control_ && !control_->IsPortOpen()); }
+
+bool PortSession::FinishConnect(platform::Socket& socket, const platform::SocketAddress& address) {
+  if (socket.SetNonBlocking(true) != 0) return false;
+  uint32_t result = socket.Connect(address);
+  while (result == platform::kWsaEWouldBlock) {
+    if (Interrupted()) return false;
+    if (socket.WaitWritable(kConnectCheck)) result = socket.PendingError();
+  }
+  return result == 0 && socket.SetNonBlocking(false) == 0;
+}
+
 int PortSession::Connect() {
   if (!created_) return kNotCreated;
   if (open_) return kSessionOk;
   status_.SetText(texts::kStatusConnecting);
   parser_.Reset();
 
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(PortNumberOf(target_.tcp_port));
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0 || ::inet_pton(AF_INET, target_.ip_address.c_str(), &address.sin_addr) != 1 ||
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    if (fd >= 0) ::close(fd);
+  const auto address = platform::SocketAddress::ParseIpv4(target_.ip_address, PortNumberOf(target_.tcp_port));
+  platform::Socket socket;
+  if (!address || socket.Open(platform::SocketType::kTcp) != 0 || !FinishConnect(socket, *address)) {
     status_.SetText(texts::kStatusClosed);
     return kConnectFailed;
   }
   // Small writes of a terminal program go out at once.
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  socket.SetNoDelay(true);
 
-  socket_ = fd;
+  socket_ = std::move(socket);
   worker_ = std::make_unique<ReceiveWorker>(socket_, ++connection_, receive_, self_);
   open_ = true;
+  delivery_failed_ = false;
   status_.rx_count = 0;
   status_.tx_count = 0;
   status_.SetText(texts::kStatusOpen);
@@ -151,9 +154,13 @@ void PortSession::CloseConnection() {
     worker_->Stop();
     worker_.reset();
   }
-  ::close(socket_);
-  socket_ = -1;
+  socket_.Close();
   ResetBuffers();
+  // As on a serial line, a close ends what was pending both ways: nothing the
+  // program wrote for this connection goes out on the next one.
+  if (control_) control_->DiscardWritten();
+  if (output_stopped_ && control_) control_->PauseOutput(false);
+  output_stopped_ = false;
   status_.SetText(texts::kStatusClosed);
 }
 
@@ -177,13 +184,65 @@ void PortSession::OpenChanged(bool opened) {
     if (control_) control_->PortClosedAck();
     return;
   }
+  // A program that opened the port while the session set its first line
+  // settings is served once, not again for its own open event.
+  if (open_) return;
   if (Connect() != kSessionOk) {
-    Notify(FormatText(texts::kUnableToOpenPort, target_.name.c_str()));
+    // A connect given up because the port closed again (or is being deleted)
+    // is no failure to tell the user of.
+    if (!Interrupted()) Notify(FormatText(texts::kUnableToOpenPort, target_.name.c_str()));
     return;
   }
+  UpdateFlowControl();
   if (rfc2217_) {
     for (const auto& offer : OptionOffers()) SendControl(offer);
+    SendCurrentLine();
   }
+}
+
+// A device server may return to its own defaults on every new connection: the
+// program's settings are sent again on each one, not only when they change.
+void PortSession::SendCurrentLine() {
+  const auto state = control_->CurrentLine();
+  if (!state) return;
+  BaudRateChanged(state->baud);
+  LineControlChanged(state->line);
+  FlowControlChanged(state->flow);
+}
+
+void PortSession::UpdateFlowControl() {
+  const auto state = control_->CurrentLine();
+  if (!state) return;
+  xon_xoff_ = (state->flow.flow_replace & kReplaceAutoTransmit) != 0;
+  restart_any_ = state->restart_any;
+  xon_char_ = state->chars.xon_char;
+  xoff_char_ = state->chars.xoff_char;
+  if (!xon_xoff_ && output_stopped_) {
+    output_stopped_ = false;
+    control_->PauseOutput(false);
+  }
+}
+
+// With the pty's own flow control left to the relay (the port reports termios
+// changes, which turns the line discipline's off), a stop character from the
+// device stops taking the program's output until the start character, and
+// neither reaches the program.
+void PortSession::ApplyOutputFlowControl(std::vector<uint8_t>& data) {
+  if (!xon_xoff_) return;
+  const bool was_stopped = output_stopped_;
+  size_t kept = 0;
+  for (const uint8_t byte : data) {
+    if (byte == xoff_char_) {
+      output_stopped_ = true;
+    } else if (byte == xon_char_) {
+      output_stopped_ = false;
+    } else {
+      if (restart_any_) output_stopped_ = false;
+      data[kept++] = byte;
+    }
+  }
+  data.resize(kept);
+  if (output_stopped_ != was_stopped) control_->PauseOutput(output_stopped_);
 }
 
 void PortSession::OnDataArrived(intptr_t value, intptr_t connection) {
@@ -199,20 +258,24 @@ void PortSession::OnDataArrived(intptr_t value, intptr_t connection) {
 void PortSession::HandOnReceived() {
   // The block may already have been handed on while a send waited for room;
   // the message that announced it then finds the buffer empty or refilled.
+  // After a failed delivery the block stays taken and is not delivered (or
+  // counted) again.
   const int32_t pending = receive_.pending;
-  if (pending <= 0) return;
+  if (pending <= 0 || delivery_failed_) return;
   status_.rx_count += pending;
   Log(GotBytesLine(pending));
   const uint8_t* block = receive_.data.data();
-  size_t count = static_cast<size_t>(pending);
+  const size_t count = static_cast<size_t>(pending);
+  incoming_.clear();
   if (rfc2217_) {
-    incoming_.clear();
     parser_.Feed(block, count, *this);
-    block = incoming_.data();
-    count = incoming_.size();
+  } else {
+    incoming_.assign(block, block + count);
   }
-  if (Deliver(block, count) == kDeliveryFailed) {
-    // The buffer stays taken: reception stops until the connection closes.
+  ApplyOutputFlowControl(incoming_);
+  if (Deliver(incoming_.data(), incoming_.size()) == kDeliveryFailed) {
+    // Reception stops until the connection closes.
+    delivery_failed_ = true;
     Notify(FormatText(texts::kErrorProcessingData, static_cast<unsigned>(kDeliveryFailed)));
     return;
   }
@@ -231,6 +294,9 @@ int PortSession::Deliver(const uint8_t* data, size_t count) {
     const int32_t taken = control_->WriteData(data + done, static_cast<int32_t>(count - done));
     done += static_cast<size_t>(std::max(taken, 0));
     if (taken <= 0 && ++refused == kDeliveryAttempts) return kDeliveryFailed;
+    // A program that closed the port, or a stop, ends the wait: the rest would
+    // be discarded anyway.
+    if (done < count && Interrupted()) return kSessionOk;
     if (done < count && (taken <= 0 || paced)) std::this_thread::sleep_for(kDeliveryPause);
   }
   return kSessionOk;
@@ -245,7 +311,9 @@ void PortSession::Command(const uint8_t* command, size_t count) {
 }
 
 void PortSession::DataWritten(int32_t count) {
-  if (!open_) return;
+  // While the device holds the program's output back, or the port thread is
+  // to stop, nothing more is taken from the program.
+  if (!open_ || output_stopped_ || Stopping()) return;
   Log(PortReceivedLine(count));
   const int32_t read = control_->ReadData(transmit_.data(), std::min(count, kMaxRead));
   if (read <= 0) return;
@@ -259,26 +327,30 @@ void PortSession::DataWritten(int32_t count) {
     count_to_send = outgoing_.size();
   }
   const size_t sent = Send(bytes, count_to_send);
-  status_.tx_count += static_cast<int32_t>(sent);
-  if (sent < count_to_send) CommunicationError(platform::WinsockErrorFromErrno(errno));
+  status_.tx_count += static_cast<int64_t>(sent);
+  if (sent < count_to_send && send_error_ != 0) CommunicationError(send_error_);
 }
 
 size_t PortSession::Send(const uint8_t* data, size_t count) {
+  send_error_ = 0;
   size_t done = 0;
   while (done < count) {
-    const ssize_t sent = ::send(socket_, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      done += static_cast<size_t>(sent);
-    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    const platform::SocketResult sent = socket_.TrySend(data + done, count - done);
+    if (sent.ok()) {
+      done += sent.bytes;
+    } else if (!sent.would_block()) {
+      send_error_ = sent.error;
+      break;
+    } else if (Interrupted()) {
+      // A server that never reads must not hold the port: the close, delete
+      // or stop that waits ends the connection instead.
+      break;
+    } else {
       // A server that echoes stops reading while its own sends to us wait. Hand
       // on what the worker receives so that both directions keep moving; try
       // the send again when the next block arrives or after a short wait.
       HandOnReceived();
       receive_.WaitFilled(kSendRetry);
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
     }
   }
   return done;
@@ -306,12 +378,15 @@ void PortSession::LineControlChanged(const LineControl& line) {
 void PortSession::FlowControlChanged(const FlowControl& flow) {
   if (!open_) return;
   Log(FlowControlLine(flow));
+  UpdateFlowControl();
   if (!rfc2217_) return;
   if (auto message = FlowControlMessage(flow)) SendControl(*message);
 }
 
 void PortSession::SpecialCharsChanged(const SpecialChars& chars) {
-  if (open_) Log(SpecialCharsLine(chars));
+  if (!open_) return;
+  Log(SpecialCharsLine(chars));
+  UpdateFlowControl();
 }
 void PortSession::TimeoutsChanged(const Timeouts& timeouts) {
   if (open_) Log(TimeoutsLine(timeouts));

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/message_target.h"
+#include "platform/socket.h"
 #include "ports/driver_control.h"
 #include "ports/port_status.h"
 #include "ports/receive_worker.h"
@@ -50,6 +52,11 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   bool created() const { return created_; }
   bool open() const { return open_; }
 
+  // Asked while the session waits (a connect, a send waiting for room, a
+  // slow program): true when the port thread must stop or delete the port,
+  // so that the wait ends at once.
+  void SetStopRequest(std::function<bool()> stop_requested) { stop_requested_ = std::move(stop_requested); }
+
   // DriverEvents
   void DataWritten(int32_t count) override;
   void DtrChanged(bool on) override;
@@ -67,12 +74,28 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   static constexpr int32_t kMaxRead = 1022;  // bytes taken from the driver per event
 
   int Connect();
+  // Connects `socket` without holding the port for longer than it takes to
+  // see a close or a stop; the system's own time-out applies.
+  bool FinishConnect(platform::Socket& socket, const platform::SocketAddress& address);
+  // A stop or delete is asked for.
+  bool Stopping() const { return stop_requested_ && stop_requested_(); }
+  // A wait should end: stopping, or the program closed the port.
+  bool Interrupted();
   void CloseConnection();
+  // After the option offers of a new connection: the port's settings as they
+  // are now, as if each had just been changed.
+  void SendCurrentLine();
+  // Follows the program's software flow control settings.
+  void UpdateFlowControl();
+  // Acts on the stop and start characters in received data as the line
+  // discipline would; `data` keeps the bytes to deliver.
+  void ApplyOutputFlowControl(std::vector<uint8_t>& data);
   void CommunicationError(uint32_t code);
   void ApplyInitialLineSettings();
   int Deliver(const uint8_t* data, size_t count);
-  // Sends all bytes unless the connection fails (errno set); returns how many
-  // were sent. Received bytes are handed on while it waits for room.
+  // Sends all bytes unless the connection fails (send_error_ set) or the wait
+  // is interrupted; returns how many were sent. Received bytes are handed on
+  // while it waits for room.
   size_t Send(const uint8_t* data, size_t count);
   // Hands the worker's received block (if any) to the program and frees the buffer.
   void HandOnReceived();
@@ -94,13 +117,24 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   bool configuring_ = false;
   bool open_ = false;
   bool rfc2217_ = false;
-  int socket_ = -1;
+  std::function<bool()> stop_requested_;
+  platform::Socket socket_;
+  uint32_t send_error_ = 0;
+  // A delivery failed: the block stays taken (and is not delivered again)
+  // until the connection closes.
+  bool delivery_failed_ = false;
+  // Software flow control of the program's output by the device.
+  bool xon_xoff_ = false;
+  bool restart_any_ = false;
+  uint8_t xon_char_ = 0x11;
+  uint8_t xoff_char_ = 0x13;
+  bool output_stopped_ = false;
   intptr_t connection_ = 0;  // numbers the connections, to match the worker's reports
   std::unique_ptr<ReceiveWorker> worker_;
   ReceiveBuffer receive_;
   std::array<uint8_t, 1024> transmit_{};
   std::vector<uint8_t> outgoing_;  // escaped transmit data
-  std::vector<uint8_t> incoming_;  // data parsed out of a received block
+  std::vector<uint8_t> incoming_;  // data of a received block, parsed and filtered
   telnet::Parser parser_;
 };
 

@@ -23,8 +23,10 @@ class PortStatus {
     text_ = std::move(text);
   }
 
-  std::atomic<int32_t> rx_count{0};  // bytes received from the server on this connection
-  std::atomic<int32_t> tx_count{0};  // bytes sent to the server on this connection
+  // Bytes received from and sent to the server on this connection: 64 bits, as
+  // a long session passes 2 GiB.
+  std::atomic<int64_t> rx_count{0};
+  std::atomic<int64_t> tx_count{0};
   std::atomic<bool> rfc2217{false};
   std::atomic<bool> strict_baud{false};
   std::string tcp_port;  // set before the port thread starts

@@ -46,8 +46,10 @@ void PortThread::Start() {
 
 void PortThread::DeletePort() {
   busy_.Set();
+  delete_requested_ = true;
   if (!queue_.Post(kDeletePortMessage)) busy_.Clear();
   busy_.WaitClear();
+  delete_requested_ = false;
 }
 
 void PortThread::Stop() {
@@ -59,6 +61,7 @@ void PortThread::Stop() {
 
 void PortThread::Run() {
   PortSession session(make_driver_(queue_), queue_, device_path_, status_);
+  session.SetStopRequest([this] { return stopping_ || delete_requested_; });
   const int result = session.CreateDriverPort(target_);
   if (result != kSessionOk) {
     platform::CurrentPrompt().Notify(FormatText(texts::kErrorCreatingPort, target_.name.c_str()),

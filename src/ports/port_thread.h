@@ -75,6 +75,7 @@ class PortThread {
   BusyFlag busy_;
   std::atomic<bool> port_exists_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> delete_requested_{false};  // the session's waits end early
   std::thread thread_;
 };
 

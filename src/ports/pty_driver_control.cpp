@@ -39,6 +39,21 @@ SpecialChars SpecialCharsOf(const platform::PtyLine& line) {
   return chars;
 }
 
+LineState LineStateOf(const platform::PtyLine& line) {
+  LineState state;
+  state.baud = static_cast<int32_t>(line.baud);
+  state.line = LineControlOf(line);
+  state.flow = FlowControlOf(line);
+  state.chars = SpecialCharsOf(line);
+  state.restart_any = line.ixany;
+  return state;
+}
+
+std::optional<LineState> PtyDriverControl::CurrentLine() {
+  if (!port_.created()) return std::nullopt;
+  return LineStateOf(port_.Line());
+}
+
 PtyDriverControl::PtyDriverControl(std::string port_dir, platform::MessageTarget& owner)
     : port_dir_(port_dir), port_(std::move(port_dir), owner, kDriverEventMessage) {}
 

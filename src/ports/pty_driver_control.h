@@ -17,6 +17,7 @@ namespace ports {
 LineControl LineControlOf(const platform::PtyLine& line);
 FlowControl FlowControlOf(const platform::PtyLine& line);
 SpecialChars SpecialCharsOf(const platform::PtyLine& line);
+LineState LineStateOf(const platform::PtyLine& line);
 
 class PtyDriverControl final : public DriverControl {
  public:
@@ -36,6 +37,9 @@ class PtyDriverControl final : public DriverControl {
   // caller that opened and closed the port itself can take those events at once.
   void ProcessEvents(DriverEvents& events) override;
   bool IsPortOpen() override { return port_.IsOpen(); }
+  std::optional<LineState> CurrentLine() override;
+  void PauseOutput(bool paused) override { port_.PauseReading(paused); }
+  void DiscardWritten() override { port_.DiscardBuffered(); }
 
   std::string link_path() const { return port_.link_path(); }
 

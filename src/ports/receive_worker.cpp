@@ -1,10 +1,5 @@
 #include "ports/receive_worker.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
-
-#include "platform/winsock_errors.h"
 #include "ports/session_result.h"
 
 namespace ports {
@@ -38,7 +33,7 @@ bool ReceiveBuffer::WaitFilled(std::chrono::milliseconds limit) {
   return filled.wait_for(lock, limit, [this] { return pending != 0; });
 }
 
-ReceiveWorker::ReceiveWorker(int socket, intptr_t connection, ReceiveBuffer& buffer,
+ReceiveWorker::ReceiveWorker(platform::Socket& socket, intptr_t connection, ReceiveBuffer& buffer,
                              platform::MessageTarget& session)
     : socket_(socket), connection_(connection), buffer_(buffer), session_(session),
       thread_(&ReceiveWorker::Run, this) {}
@@ -47,7 +42,7 @@ ReceiveWorker::~ReceiveWorker() { Stop(); }
 
 void ReceiveWorker::Stop() {
   if (!thread_.joinable()) return;
-  ::shutdown(socket_, SHUT_RDWR);
+  socket_.Shutdown();
   {
     std::lock_guard lock(buffer_.mutex);
     stop_ = true;
@@ -64,16 +59,15 @@ bool ReceiveWorker::WaitForFreeBuffer() {
 
 void ReceiveWorker::Run() {
   while (WaitForFreeBuffer()) {
-    const ssize_t received = ::recv(socket_, buffer_.data.data(), ReceiveBuffer::kBlock, 0);
-    if (received < 0 && errno == EINTR) continue;
-    if (received <= 0) {
-      error_ = received == 0 ? kWsaEDiscon : platform::WinsockErrorFromErrno(errno);
+    const platform::SocketResult received = socket_.Receive(buffer_.data.data(), ReceiveBuffer::kBlock);
+    if (!received.ok() || received.bytes == 0) {
+      error_ = received.ok() ? kWsaEDiscon : received.error;
       session_.Post(kDataArrivedMessage, static_cast<uintptr_t>(kReceiveFailed), connection_);
       return;
     }
     if (stop_) return;
-    buffer_.Fill(static_cast<int32_t>(received));
-    session_.Post(kDataArrivedMessage, static_cast<uintptr_t>(received), connection_);
+    buffer_.Fill(static_cast<int32_t>(received.bytes));
+    session_.Post(kDataArrivedMessage, received.bytes, connection_);
   }
 }
 

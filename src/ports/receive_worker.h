@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/message_target.h"
+#include "platform/socket.h"
 
 namespace ports {
 
@@ -43,7 +44,7 @@ struct ReceiveBuffer {
 class ReceiveWorker {
  public:
   // Starts receiving from `socket` for connection `connection`.
-  ReceiveWorker(int socket, intptr_t connection, ReceiveBuffer& buffer,
+  ReceiveWorker(platform::Socket& socket, intptr_t connection, ReceiveBuffer& buffer,
                 platform::MessageTarget& session);
   // Stops and waits for the thread (see Stop).
   ~ReceiveWorker();
@@ -60,7 +61,7 @@ class ReceiveWorker {
   void Run();
   bool WaitForFreeBuffer();
 
-  const int socket_;
+  platform::Socket& socket_;
   const intptr_t connection_;
   ReceiveBuffer& buffer_;
   platform::MessageTarget& session_;

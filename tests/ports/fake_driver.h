@@ -4,9 +4,11 @@
 // `delivered`) and calls the session's events itself.
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct FakeDriverState {
   int write_calls = 0;
   std::vector<uint8_t> delivered;
   std::vector<uint8_t> written;
+  std::atomic<bool> port_open{true};  // a program has the port open (set from any thread)
+  std::optional<LineState> line;      // what CurrentLine reports
+  bool output_paused = false;
 };
 
 class FakeDriver final : public DriverControl {
@@ -58,6 +63,10 @@ class FakeDriver final : public DriverControl {
   void EventsEnabled(bool enabled) override { state_->events_enabled = enabled; }
   bool SetStrictBaudrate(bool strict) override { return state_->strict = strict, true; }
   void ProcessEvents(DriverEvents&) override {}
+  bool IsPortOpen() override { return state_->port_open; }
+  std::optional<LineState> CurrentLine() override { return state_->line; }
+  void PauseOutput(bool paused) override { state_->output_paused = paused; }
+  void DiscardWritten() override { state_->written.clear(); }
 
  private:
   std::shared_ptr<FakeDriverState> state_;

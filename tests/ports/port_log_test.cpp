@@ -56,5 +56,25 @@ TEST(PortLog, LineFormats) {
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
 
+// A log that nobody takes keeps about its newest megabyte, whole lines, and
+// says how many older lines it dropped.
+TEST(PortLog, PendingTextKeepsTheNewestMegabyte) {
+  PortLog log;
+  log.SetLogging(true);
+  const int lines = 100000;
+  for (int i = 0; i < lines; ++i) log.Add(GotBytesLine(i));  // about 40 bytes each
+  const std::string text = log.TakePending();
+  EXPECT_LE(text.size(), PortLog::kMaxPending);
+  EXPECT_GT(text.size(), PortLog::kMaxPending / 2);
+  const std::string newest = std::string(kLogLineBreak) + GotBytesLine(lines - 1);
+  EXPECT_EQ(text.substr(text.size() - newest.size()), newest);
+  const std::string head = "\r\n*** ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text.substr(0, 80);
+  const uint64_t dropped = std::stoull(text.substr(head.size()));
+  EXPECT_EQ(text.find("\r\nGot " + std::to_string(dropped) + " byte(s)"), text.find(kLogLineBreak, 2))
+      << "the first line kept follows the dropped ones";
+  EXPECT_EQ(log.TakePending(), "");
+}
+
 }  // namespace
 }  // namespace ports

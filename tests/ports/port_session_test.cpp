@@ -7,6 +7,9 @@
 #include <chrono>
 #include <functional>
 #include <numeric>
+#include <thread>
+
+#include "support/loopback_socket.h"
 
 #include "fake_driver.h"
 #include "ports/port_session.h"
@@ -22,6 +25,12 @@ using testing::FakeDriverState;
 using testing::RecordingPrompt;
 using testing::TcpPeer;
 using Bytes = std::vector<uint8_t>;
+
+Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
 
 Bytes Pattern(size_t count) {
   Bytes bytes(count);
@@ -61,6 +70,15 @@ class PortSessionTest : public ::testing::Test {
     }
   }
   std::string Log() { return status_.log.TakePending(); }
+  // The program writes as fast as the session takes its bytes, for `span`.
+  void WriteFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    const Bytes block = Pattern(1022);
+    while (std::chrono::steady_clock::now() < end) {
+      driver_->written = block;
+      session_->DataWritten(1022);
+    }
+  }
 
   RecordingPrompt prompt_;
   TcpPeer peer_;
@@ -223,6 +241,172 @@ TEST_F(PortSessionTest, CreateFailures) {
   EXPECT_EQ(session.CreateDriverPort({"127.0.0.1", "1", "COM3", 0}), kCreateRefused);
   session.OpenChanged(true);
   EXPECT_FALSE(session.open());
+}
+
+LineState Settings(int32_t baud, LineControl line, FlowControl flow) {
+  LineState state;
+  state.baud = baud;
+  state.line = line;
+  state.flow = flow;
+  return state;
+}
+
+// A device server may go back to its defaults on every connection: each one
+// gets the program's settings after the option offers, changed or not.
+TEST_F(PortSessionTest, LineSettingsGoOutOnEveryConnection) {
+  const Bytes offers{0xFF, 0xFB, 0x00, 0xFF, 0xFB, 0x2C};
+  const Bytes fast_8n1_no_flow{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x01, 0xC2, 0x00, 0xFF, 0xF0,  //
+                               0xFF, 0xFA, 0x2C, 0x04, 0x01, 0xFF, 0xF0,                    //
+                               0xFF, 0xFA, 0x2C, 0x03, 0x01, 0xFF, 0xF0,                    //
+                               0xFF, 0xFA, 0x2C, 0x02, 0x08, 0xFF, 0xF0,                    //
+                               0xFF, 0xFA, 0x2C, 0x05, 0x01, 0xFF, 0xF0};
+  const Bytes slow_7e2_hardware{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x25, 0x80, 0xFF, 0xF0,  //
+                                0xFF, 0xFA, 0x2C, 0x04, 0x02, 0xFF, 0xF0,                    //
+                                0xFF, 0xFA, 0x2C, 0x03, 0x03, 0xFF, 0xF0,                    //
+                                0xFF, 0xFA, 0x2C, 0x02, 0x07, 0xFF, 0xF0,                    //
+                                0xFF, 0xFA, 0x2C, 0x05, 0x03, 0xFF, 0xF0};
+  struct Step {
+    const char* reason;
+    LineState line;
+    Bytes expected;
+  };
+  const Step steps[] = {
+      {"first open at 115200 8N1", Settings(115200, {0, 0, 8}, {0x01, 0x40, 0, 0}), fast_8n1_no_flow},
+      {"reopen with the settings unchanged", Settings(115200, {0, 0, 8}, {0x01, 0x40, 0, 0}), fast_8n1_no_flow},
+      {"reopen with other settings", Settings(9600, {2, 2, 7}, {0x09, 0x80, 0, 0}), slow_7e2_hardware},
+  };
+  Make(kPortFlagRfc2217);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.reason);
+    driver_->line = step.line;
+    Open();
+    EXPECT_EQ(peer_.Receive(offers.size() + step.expected.size()), Concat(offers, step.expected));
+    session_->OpenChanged(false);
+  }
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("\r\nBaudrate  modified (115200)\r\nLine control changed:\r\n   StopBits: 0 "
+                             "Parity: 0 WrdLen: 8\r\nFlow control params changed:"));
+  EXPECT_THAT(log, HasSubstr("\r\nBaudrate  modified (9600)"));
+
+  // Raw connections carry no settings.
+  Make(0);
+  driver_->line = steps[2].line;
+  Open();
+  driver_->written = {0x41};
+  session_->DataWritten(1);
+  EXPECT_EQ(peer_.Receive(1), Bytes{0x41}) << "the data comes first";
+}
+
+// A block the program does not take is reported once; while a send then waits
+// for room, the block is not delivered (and counted) a second time.
+TEST_F(PortSessionTest, AFailedDeliveryIsNotRepeated) {
+  Make(0);
+  Open();
+  driver_->accept_limits.assign(101, 0);
+  driver_->accept_limits.front() = 10;  // then nothing, 100 times; then everything
+  peer_.Send(Pattern(128));
+  ASSERT_TRUE(PumpUntil([&] { return !prompt_.texts().empty(); }));
+  EXPECT_THAT(prompt_.texts(), ElementsAre("Error (ffffff9c) processing data received from remote device"));
+
+  // The server stops reading; the program writes until the send waits, then closes.
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    driver_->port_open = false;
+  });
+  WriteFor(std::chrono::milliseconds(1500));
+  closer.join();
+  EXPECT_EQ(driver_->delivered, Bytes(Pattern(10)));
+  EXPECT_EQ(status_.rx_count, 128);
+  EXPECT_EQ(prompt_.texts().size(), 1u);
+}
+
+// Filling a listener's accept queue leaves further connects unanswered.
+struct SilentListener {
+  SilentListener() {
+    listener = test_support::ListenOnLoopback(0, 0, &port);
+    sockaddr_in address = test_support::LoopbackAddress(port);
+    for (int& fd : queued) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~SilentListener() {
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+  }
+  int listener = -1;
+  uint16_t port = 0;
+  int queued[3] = {-1, -1, -1};
+};
+
+// Neither a connect that is never answered nor a server that never reads holds
+// the port: a close of the program, or a delete or stop, ends the wait at once.
+TEST_F(PortSessionTest, AServerThatNeverAnswersOrNeverReadsDoesNotHoldThePort) {
+  struct Case {
+    const char* reason;
+    bool by_close;  // else by a stop request
+  };
+  for (const Case& c : {Case{"program closes", true}, Case{"port thread stops", false}}) {
+    SCOPED_TRACE(c.reason);
+    std::atomic<bool> stop{false};
+    auto end_wait = [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.by_close) driver_->port_open = false;
+      else stop = true;
+    };
+    SilentListener silent;
+    session_ = std::make_unique<PortSession>(std::make_unique<FakeDriver>(driver_), self_, std::string(), status_);
+    ASSERT_EQ(session_->CreateDriverPort({"127.0.0.1", std::to_string(silent.port), "COM3", 0}), 0);
+    session_->SetStopRequest([&] { return stop.load(); });
+    driver_->port_open = true;
+    std::thread ender(end_wait);
+    const auto start = std::chrono::steady_clock::now();
+    session_->OpenChanged(true);
+    ender.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(session_->open());
+    EXPECT_EQ(status_.text(), "Closed");
+    EXPECT_TRUE(prompt_.texts().empty()) << "no message for a connect given up";
+
+    // A server that accepts and never reads.
+    stop = false;
+    driver_->port_open = true;
+    Make(0);
+    session_->SetStopRequest([&] { return stop.load(); });
+    Open();
+    std::thread ender2(end_wait);
+    WriteFor(std::chrono::milliseconds(1500));
+    ender2.join();
+    driver_->written = Pattern(100);
+    session_->OpenChanged(false);
+    EXPECT_FALSE(session_->open());
+    EXPECT_TRUE(driver_->written.empty()) << "what the program wrote for the closed connection is dropped";
+  }
+}
+
+// With IXON on the program's side, the device's stop character holds the
+// program's output back until the start character; neither reaches the program.
+TEST_F(PortSessionTest, DeviceStopAndStartCharactersPauseTheProgramsOutput) {
+  for (const uint32_t flags : {0u, kPortFlagRfc2217}) {
+    SCOPED_TRACE(flags);
+    Make(flags);
+    LineState xon = Settings(9600, {0, 0, 8}, {0x01, 0x43, 0, 0});
+    driver_->line = xon;
+    driver_->delivered.clear();
+    Open();
+    peer_.Send({0x61, 0x13, 0x62});
+    ASSERT_TRUE(PumpUntil([&] { return driver_->delivered.size() == 2; }));
+    EXPECT_TRUE(driver_->output_paused);
+    driver_->written = {0x41};
+    session_->DataWritten(1);
+    EXPECT_EQ(driver_->written.size(), 1u) << "nothing is taken while stopped";
+    peer_.Send({0x11, 0x63});
+    ASSERT_TRUE(PumpUntil([&] { return driver_->delivered.size() == 3; }));
+    EXPECT_EQ(driver_->delivered, (Bytes{0x61, 0x62, 0x63}));
+    EXPECT_FALSE(driver_->output_paused);
+    session_->OpenChanged(false);
+  }
 }
 
 }  // namespace
