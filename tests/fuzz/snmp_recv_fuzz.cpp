@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "snmp/objects.h"
 #include "snmp/release.h"
@@ -31,11 +32,20 @@ const Peer& Setup() {
     if (SnmpRegister(p.session, 0, 0, 0, nullptr, kOpenWithoutTrapSocket) == 0) abort();
     const auto* session = static_cast<snmp::Session*>(snmp::LookupObject(p.session));
     socklen_t size = sizeof p.session_address;
-    getsockname(session->socket, reinterpret_cast<sockaddr*>(&p.session_address), &size);
+    getsockname(session->socket.descriptor(), reinterpret_cast<sockaddr*>(&p.session_address), &size);
     p.session_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     p.sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int big = 1 << 20;
     setsockopt(p.sender, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    // The session takes answers only from the agent port: the sender's port
+    // is made the agent port.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(p.sender, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    size = sizeof local;
+    getsockname(p.sender, reinterpret_cast<sockaddr*>(&local), &size);
+    setenv("CORVANE_SNMP_AGENT_PORT", std::to_string(ntohs(local.sin_port)).c_str(), 1);
     return p;
   }();
   return peer;
