@@ -41,8 +41,10 @@ long ReceiveOne(platform::Socket& socket, uint8_t* data, size_t size, platform::
 int DatagramOpen(const DatagramFamily& family, Session& session) {
   platform::Socket socket = MakeArmedSocket(family, session, false);
   if (!socket.is_open()) return SNMPAPI_TL_NOT_INITIALIZED;
+  // A socket left from the other network transport goes first, unregistered.
+  CloseSocket(session.socket);
+  CloseSocket(session.trap_socket);
   session.socket = std::move(socket);
-  session.trap_socket.Close();
   session.*family.open_flag = true;
   return SNMPAPI_SUCCESS;
 }
