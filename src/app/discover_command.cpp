@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -14,10 +15,12 @@
 #include "devices/device_rows.h"
 #include "discovery/discovery_search.h"
 #include "discovery/search_entry.h"
+#include "discovery/snmp_details.h"
 #include "platform/ipv4_text.h"
 #include "ports/port_store.h"
 #include "ports/port_table.h"
 #include "res/string_table.h"
+#include "snmpmgr/snmp_library.h"
 #include "views/view_manager.h"
 
 namespace app {
@@ -29,8 +32,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr char kDiscoverUsage[] =
     "usage: corvane discover [--view NAME] [--local] [--port N] [--timeout MS] [--broadcast ADDR]\n"
-    "                        [--json] [ENTRY...]\n"
+    "                        [--details] [--json] [ENTRY...]\n"
     "  ENTRY: 10.1.2.7, host name, 10.1.2.255<DB>, 10.1.2.*, Multicast<TTL>, File<PATH>\n"
+    "  --details reads each device's firmware, location and port texts over SNMP.\n"
     "  A search sends discovery broadcasts to the local network.\n";
 
 // The columns of a new TCP/IP view, for a search that names no view.
@@ -42,6 +46,7 @@ struct Arguments {
   std::string view;
   bool local = false;
   bool json = false;
+  bool details = false;
   std::optional<uint32_t> port, timeout, broadcast;
   std::vector<std::string> entries;
 };
@@ -65,6 +70,7 @@ std::variant<Arguments, std::string> Parse(const std::vector<std::string>& args)
     auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
     if (arg == "--local") a.local = true;
     else if (arg == "--json") a.json = true;
+    else if (arg == "--details") a.details = true;
     else if (arg == "--view") {
       const std::string* v = value();
       if (!v || v->empty()) return std::string("--view needs a view name");
@@ -91,23 +97,29 @@ std::variant<Arguments, std::string> Parse(const std::vector<std::string>& args)
   return a;
 }
 
-void PrintJson(const devices::DeviceRecord& r) {
+// With details: the SNMP values, as extra keys of the device and its ports.
+void PrintJson(const devices::DeviceRecord& r, bool details) {
   std::string ports;
   for (int p = 0; r.has_reply && p < r.PortCount(); ++p) {
     const auto& port = r.ports[p];
     ports += std::string(p ? "," : "") + "{\"index\":" + std::to_string(p) + ",\"name\":" + JsonString(port.name) +
              ",\"state\":" + std::to_string(port.state) + ",\"condition\":" + std::to_string(port.condition) +
              ",\"status\":" + JsonString(port.status) + ",\"virtual_port\":" +
-             (port.virtual_port.empty() ? "null" : JsonString(port.virtual_port)) + "}";
+             (port.virtual_port.empty() ? "null" : JsonString(port.virtual_port)) +
+             (details ? ",\"printer_id\":" + JsonString(port.printer_id) + ",\"port_text\":" + JsonString(port.second_text)
+                      : std::string()) +
+             "}";
   }
+  const std::string snmp = details ? ",\"firmware\":" + JsonString(r.firmware) + ",\"location\":" + JsonString(r.location)
+                                   : std::string();
   std::printf(
       "{\"hw\":%s,\"ip\":%s,\"mask\":%s,\"gateway\":%s,\"name\":%s,\"product_number\":%s,\"product_type\":%s,"
-      "\"datecode\":%s,\"serial\":%s,\"vendor\":%s,\"status\":%s,\"layout\":%d,\"configured\":%s,\"ports\":[%s]}\n",
+      "\"datecode\":%s,\"serial\":%s,\"vendor\":%s,\"status\":%s,\"layout\":%d,\"configured\":%s%s,\"ports\":[%s]}\n",
       JsonString(r.hw_address).c_str(), JsonString(r.ip_address).c_str(), JsonString(r.subnet_mask).c_str(),
       JsonString(r.gateway).c_str(), JsonString(r.system_name).c_str(), JsonString(r.product_number).c_str(),
       JsonString(r.product_type).c_str(), JsonString(r.datecode).c_str(), JsonString(r.serial).c_str(),
       JsonString(r.vendor).c_str(), JsonString(r.Value(views::kColStatus)).c_str(), r.layout,
-      r.configured ? "true" : "false", ports.c_str());
+      r.configured ? "true" : "false", snmp.c_str(), ports.c_str());
 }
 
 void PrintTable(const devices::DeviceTable& table, const std::vector<devices::RowId>& rows,
@@ -170,7 +182,7 @@ int RunDiscoverCommand(const GlobalOptions& options) {
       std::fprintf(stderr, "corvane discover: %s\n", res::LoadText(res::kIdsProtocolAssociatedWithThisView).c_str());
       return kExitFailed;
     }
-    plan = {view.search_local(), view.search_listed(), view.search_list(), false};
+    plan = {view.search_local(), view.search_listed(), view.search_list(), view.NeedsDetails()};
     columns = view.columns();
   } else {
     plan = {a.local, !a.entries.empty(), a.entries, false};
@@ -185,8 +197,17 @@ int RunDiscoverCommand(const GlobalOptions& options) {
   settings.vendor_tags.push_back(res::LoadText(res::kIdsPrimaryVendorTag));
   for (const auto& row : vendors.rows()) settings.vendor_tags.push_back(row.tag);
 
+  // Details: asked for, or shown by the view's columns.
+  plan.needs_details |= a.details;
+  if (a.details) {
+    for (auto id : {views::kColFirmwareVersion, views::kColLocation, views::kColPrinterId})
+      if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
+  }
+  snmpmgr::SnmpLibrary snmp_library;
   platform::QueueTarget window;
   discovery::DiscoverySearch search(&window, settings);
+  search.SetDetailReader(discovery::MakeSnmpDetailReader(
+      app.get_timeout, [&vendors](const std::string& tag) { return vendors.Find(tag); }));
   const bool progress = ::isatty(STDERR_FILENO);
   search.StartSearch(plan);
   int pass = 0;
@@ -220,7 +241,7 @@ int RunDiscoverCommand(const GlobalOptions& options) {
 
   const auto& table = search.table();
   if (a.json) {
-    for (size_t i = 0; i < table.Count(); ++i) PrintJson(*table.At(i));
+    for (size_t i = 0; i < table.Count(); ++i) PrintJson(*table.At(i), plan.needs_details);
   } else {
     // Entries alone: the default columns, no display filter.
     views::ViewNode unnamed("", nullptr, static_cast<uint32_t>(views::ViewKind::TcpIp), 0);

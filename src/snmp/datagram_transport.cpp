@@ -5,7 +5,6 @@
 namespace snmp {
 namespace {
 
-constexpr size_t kStaleDatagramMax = 1000;  // a late reply discarded before a send
 constexpr smiUINT32 kListenStop = 0;
 constexpr smiUINT32 kListenStart = 1;
 
@@ -62,9 +61,8 @@ int DatagramSend(const DatagramFamily& family, Session& session, const Entity& d
     const int opened = DatagramOpen(family, session);
     if (opened != SNMPAPI_SUCCESS) return opened;
   }
-  // A late answer to an earlier request must not be taken for this one's.
-  uint8_t stale[kStaleDatagramMax];
-  ReceiveOne(session.socket, stale, sizeof stale, nullptr);
+  // Nothing waiting is thrown away: with several requests in flight it would
+  // be another request's answer. Callers tell answers apart by request id.
   const platform::SocketResult sent = session.socket.SendTo(message.ptr, message.len, family.agent_address(destination));
   return sent.ok() && sent.bytes == message.len ? SNMPAPI_SUCCESS : SNMPAPI_NOOP;
 }

@@ -13,17 +13,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kMsPerTimeoutUnit = 10;
 constexpr size_t kAddressTextMax = 64;
-// What one notice may bring at most: datagrams that are no answer are dropped
-// one by one, and a flood must not keep the wait from ending.
-constexpr int kMaxReceivesPerNotice = 64;
 constexpr smiUINT32 kListenOff = 0;
 constexpr smiUINT32 kListenOn = 1;
 constexpr int kNothingReceived = 1;
-
-int StatusCode(smiINT error_status) {
-  if (error_status >= SNMP_ERROR_TOOBIG && error_status <= SNMP_ERROR_GENERR) return kTooBig + error_status - 1;
-  return error_status;
-}
 
 std::string EntityText(HSNMP_ENTITY entity) {
   char text[kAddressTextMax] = {};
@@ -34,8 +26,6 @@ std::string EntityText(HSNMP_ENTITY entity) {
 void FreeEnvelope(HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context) {
   snmp::FreeReceived(source, destination, context, 0);
 }
-
-void FreePduWithList(HSNMP_PDU pdu) { snmp::FreeReceived(0, 0, 0, pdu); }
 
 // The request's own objects, freed on every path.
 struct RequestObjects {
@@ -50,6 +40,44 @@ struct RequestObjects {
 };
 
 }  // namespace
+
+int ErrorStatusCode(smiINT error_status) {
+  if (error_status >= SNMP_ERROR_TOOBIG && error_status <= SNMP_ERROR_GENERR) return kTooBig + error_status - 1;
+  return error_status;
+}
+
+ReceivedMessage ReceiveMessage(HSNMP_SESSION session) {
+  ReceivedMessage got;
+  HSNMP_ENTITY source = 0, destination = 0;
+  HSNMP_CONTEXT context = 0;
+  got.request_id = SnmpRecvMsg(session, &source, &destination, &context, &got.pdu);
+  if (got.request_id == 0) {
+    // Nothing waits; any other failure dropped one datagram that could not be read.
+    got.kind = SnmpGetLastError(session) == SNMPAPI_NOOP ? ReceivedMessage::Kind::kNothing
+                                                         : ReceivedMessage::Kind::kDropped;
+    got.pdu = 0;
+    return got;
+  }
+  got.kind = ReceivedMessage::Kind::kMessage;
+  got.source = EntityText(source);
+  FreeEnvelope(source, destination, context);
+  return got;
+}
+
+HSNMP_VBL MakeVarBindList(HSNMP_SESSION session, std::span<const CSnmpVarBind> varbinds) {
+  HSNMP_VBL vbl = 0;
+  for (const CSnmpVarBind& vb : varbinds) {
+    const smiVALUE value = vb.LibraryValue();
+    if (vbl == 0) {
+      vbl = SnmpCreateVbl(session, &vb.name().oid(), &value);
+      if (vbl == 0) return 0;
+    } else if (SnmpSetVb(vbl, 0, &vb.name().oid(), &value) == 0) {
+      SnmpFreeVbl(vbl);
+      return 0;
+    }
+  }
+  return vbl;
+}
 
 int CSnmpSession::Open(const AccessEntry& entry) {
   Close();
@@ -102,15 +130,8 @@ int CSnmpSession::Request(smiINT type, std::span<CSnmpVarBind> varbinds, ErrorPo
   RequestObjects objects;
   objects.entity = SnmpStrToEntity(session_, entry_.address.c_str());
   if (objects.entity == 0 || SnmpSetTimeout(objects.entity, timeout_) == 0) return kEntityFailed;
-  for (const CSnmpVarBind& vb : varbinds) {
-    const smiVALUE value = vb.LibraryValue();
-    if (objects.vbl == 0) {
-      objects.vbl = SnmpCreateVbl(session_, &vb.name().oid(), &value);
-      if (objects.vbl == 0) return kVarBindListFailed;
-    } else if (SnmpSetVb(objects.vbl, 0, &vb.name().oid(), &value) == 0) {
-      return kVarBindListFailed;
-    }
-  }
+  objects.vbl = MakeVarBindList(session_, varbinds);
+  if (objects.vbl == 0) return kVarBindListFailed;
   objects.pdu = SnmpCreatePdu(session_, type, 0, 0, 0, objects.vbl);
   if (objects.pdu == 0) return kPduFailed;
 
@@ -127,7 +148,7 @@ int CSnmpSession::Request(smiINT type, std::span<CSnmpVarBind> varbinds, ErrorPo
   if (reply_type != SNMP_PDU_RESPONSE) {
     result = kNotAResponse;
   } else if (error.status != SNMP_ERROR_NOERROR) {
-    result = StatusCode(error.status);
+    result = ErrorStatusCode(error.status);
   } else {
     result = CopyReplyVarBinds(list, varbinds);
   }
@@ -161,27 +182,14 @@ int CSnmpSession::Exchange(smiINT type, HSNMP_ENTITY agent, HSNMP_PDU pdu, HSNMP
 }
 
 HSNMP_PDU CSnmpSession::TakeAnswer(smiINT32 request_id, const std::string& agent_text) {
-  HSNMP_PDU answer = 0;
-  for (int i = 0; i < kMaxReceivesPerNotice && answer == 0; ++i) {
-    HSNMP_ENTITY source = 0, destination = 0;
-    HSNMP_CONTEXT context = 0;
-    HSNMP_PDU pdu = 0;
-    const smiINT32 got_id = SnmpRecvMsg(session_, &source, &destination, &context, &pdu);
-    if (got_id == 0) {
-      last_result_ = SnmpGetLastError(session_);
-      // Nothing more waits; any other failure dropped one bad datagram.
-      if (last_result_ == SNMPAPI_NOOP) break;
-      continue;
-    }
-    const bool from_agent = agent_text.empty() || EntityText(source) == agent_text;
-    FreeEnvelope(source, destination, context);
-    if (got_id == request_id && from_agent) {
-      answer = pdu;
-    } else {
-      FreePduWithList(pdu);
-    }
+  for (int i = 0; i < kMaxReceivesPerNotice; ++i) {
+    ReceivedMessage got = ReceiveMessage(session_);
+    if (got.kind == ReceivedMessage::Kind::kNothing) break;
+    if (got.kind == ReceivedMessage::Kind::kDropped) continue;
+    if (got.request_id == request_id && (agent_text.empty() || got.source == agent_text)) return got.pdu;
+    snmp::FreeReceived(0, 0, 0, got.pdu);
   }
-  return answer;
+  return 0;
 }
 
 int CopyReplyVarBinds(HSNMP_VBL vbl, std::span<CSnmpVarBind> varbinds) {
@@ -227,7 +235,7 @@ int CSnmpSession::ReceiveTrap(std::span<CSnmpVarBind> varbinds, size_t& count, s
   } else if (type != SNMP_PDU_TRAP) {
     result = kNotAResponse;
   } else if (error.status != SNMP_ERROR_NOERROR) {
-    result = StatusCode(error.status);
+    result = ErrorStatusCode(error.status);
   } else if (SnmpCountVbl(list) > varbinds.size()) {
     result = kTrapTooLong;
   } else {

@@ -74,6 +74,27 @@ class CSnmpSession {
   SNMPAPI_STATUS last_result_ = SNMPAPI_SUCCESS;
 };
 
+// What one notice may bring at most: datagrams that are no answer are dropped
+// one by one, and a flood must not keep the wait from ending (what is left
+// raises the next notice).
+inline constexpr int kMaxReceivesPerNotice = 64;
+
+// The layer's code of an agent's error status: 3156-3160 for 1-5, others as they are.
+int ErrorStatusCode(smiINT error_status);
+
+// One message taken from a session, its envelope already freed.
+struct ReceivedMessage {
+  enum class Kind { kNothing, kDropped, kMessage } kind = Kind::kNothing;
+  smiINT32 request_id = 0;
+  std::string source;   // the sender's address text
+  HSNMP_PDU pdu = 0;    // the caller frees it with its list (snmp::FreeReceived)
+};
+// kNothing when nothing waits, kDropped for a datagram that could not be read.
+ReceivedMessage ReceiveMessage(HSNMP_SESSION session);
+
+// A list with the varbinds' names and values; 0 on failure.
+HSNMP_VBL MakeVarBindList(HSNMP_SESSION session, std::span<const CSnmpVarBind> varbinds);
+
 // Copies a received list into the caller's varbinds: kVarBindCountDiffers
 // when the counts differ, kVarBindUnreadable when a varbind cannot be read.
 int CopyReplyVarBinds(HSNMP_VBL vbl, std::span<CSnmpVarBind> varbinds);

@@ -1,7 +1,7 @@
 // The UDP transport on loopback against an agent played by a plain socket on
 // an address of its own, its port moved off 161 through the environment so
-// that no root is needed: notices through the async select, stale replies
-// dropped, oversized and malformed datagrams refused.
+// that no root is needed: notices through the async select, late replies
+// kept for the caller, oversized and malformed datagrams refused.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -90,16 +90,16 @@ TEST_F(UdpTransportTest, RequestNoticeAndReply) {
   EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "nothing waits";
 }
 
-TEST_F(UdpTransportTest, LateReplyIsDroppedBeforeTheNextSend) {
+TEST_F(UdpTransportTest, ALateReplyStaysForTheCallerWithItsOwnRequestId) {
   StartAgent("127.0.1.62");
   ASSERT_EQ(SendGet(30), 30);
   agent_->Take();
   agent_->Reply(ReplyWithId(30));
   ASSERT_TRUE(Notified());
-  ASSERT_EQ(SendGet(31), 31);  // the reply to 30 was never read
+  ASSERT_EQ(SendGet(31), 31);  // the reply to 30 was never read: another send keeps it
   agent_->Take();
   agent_->Reply(ReplyWithId(31));
-  ASSERT_TRUE(Notified());
+  EXPECT_EQ(Receive(), 30);
   EXPECT_EQ(Receive(), 31);
 }
 

@@ -1,0 +1,97 @@
+// How long a search takes when it reads every device's details over SNMP:
+// 200 simulated devices on loopback (127.83.0.0/23, SNMP on port 161: run as
+// root), first all answering, then with every second one silent on SNMP.
+// Each run is compared with the same search without details.
+//
+//   cmake --build build --target discovery_details && sudo build/bin/discovery_details [DEVICES] [GET_TIMEOUT]
+//
+// Targets: the details of 200 devices add at most 2 s; with half of them
+// silent the search ends within one GetTimeout with its retries plus 2 s.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devsim_process.h"
+#include "discovery/discovery_search.h"
+#include "discovery/snmp_details.h"
+#include "snmpmgr/snmp_library.h"
+
+namespace {
+
+constexpr uint16_t kPort = 4307;
+constexpr uint32_t kBroadcast = 0x7F5301FF;  // 127.83.1.255
+constexpr uint32_t kBroadcastWaitMs = 500;
+
+struct Run {
+  double seconds = 0;
+  size_t devices = 0;
+  size_t with_firmware = 0;
+};
+
+Run Search(bool details, uint32_t get_timeout) {
+  platform::QueueTarget window;
+  discovery::SearchSettings settings;
+  settings.port = kPort;
+  settings.broadcast_wait_ms = kBroadcastWaitMs;
+  settings.local_broadcast = kBroadcast;
+  discovery::DiscoverySearch search(&window, settings);
+  search.SetDetailReader(discovery::MakeSnmpDetailReader(get_timeout, nullptr));
+  discovery::SearchPlan plan;
+  plan.needs_details = details;
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  search.StartSearch(plan);
+  while (auto m = window.Take(std::chrono::minutes(5))) {
+    if (m->message == discovery::kMsgDeviceFound) {
+      std::unique_ptr<devices::DeviceRecord> record(reinterpret_cast<devices::DeviceRecord*>(m->wParam));
+      ++run.devices;
+      if (!record->firmware.empty()) ++run.with_firmware;
+    }
+    if (m->message == discovery::kMsgSearchEnded) break;
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
+}
+
+void Measure(const char* title, int devices, uint32_t get_timeout, const std::vector<std::string>& faults) {
+  std::vector<std::string> args{"--devices", std::to_string(devices), "--first-address", "127.83.0.1", "--mask",
+                                "255.255.254.0", "--discovery-port", std::to_string(kPort)};
+  for (const std::string& fault : faults) {
+    args.push_back("--fault");
+    args.push_back(fault);
+  }
+  DevsimProcess sim(args);
+  if (!sim.Ready()) {
+    std::printf("%s: the simulator did not start\n", title);
+    return;
+  }
+  const Run plain = Search(false, get_timeout);
+  const Run detailed = Search(true, get_timeout);
+  std::printf("%s: %zu devices; search %.2f s, with details %.2f s (%zu with details): details add %.2f s\n", title,
+              detailed.devices, plain.seconds, detailed.seconds, detailed.with_firmware,
+              detailed.seconds - plain.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (geteuid() != 0) {
+    std::printf("run as root: the simulated agents listen on port 161\n");
+    return 1;
+  }
+  const int devices = argc > 1 ? std::atoi(argv[1]) : 200;
+  const uint32_t get_timeout = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 500;
+  snmpmgr::SnmpLibrary library;
+  std::printf("GetTimeout %.1f s, 2 retries: a silent device costs %.1f s\n", get_timeout / 100.0,
+              3 * get_timeout / 100.0);
+  Measure("all answer", devices, get_timeout, {});
+  std::vector<std::string> silent;
+  for (int i = 2; i <= devices; i += 2) silent.push_back("snmp dev" + std::to_string(i) + " silent on");
+  Measure("every second one silent", devices, get_timeout, silent);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "discovery/snmp_details.h"
+
+#include <algorithm>
+
+#include "snmpmgr/detail_reader.h"
+
+namespace discovery {
+namespace {
+
+// How often a detail read looks at the search's cancel while it waits.
+constexpr uint32_t kCancelPollMs = 50;
+
+// The library's notices go to a queue of their own (the search's wait watches
+// its socket's notice); the search's cancel and texts are passed through.
+class DetailWait final : public platform::MessageWait {
+ public:
+  explicit DetailWait(SearchWait& search) : search_(search) {}
+  bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    return notices_.Post(message, wParam, lParam);
+  }
+  int WaitForMessage(uint32_t message, uint32_t timeout_ms) override {
+    for (;;) {
+      if (search_.cancelled()) return kWaitCancelled;
+      const uint32_t slice = std::min(timeout_ms, kCancelPollMs);
+      const int outcome = notices_.WaitForMessage(message, slice);
+      if (outcome != kWaitTimedOut || slice == timeout_ms) return outcome;
+      timeout_ms -= slice;
+    }
+  }
+  void SetText(uint32_t string_id, bool) override { search_.SetText(string_id); }
+
+ private:
+  SearchWait& search_;
+  platform::QueueWait notices_;
+};
+
+snmpmgr::DetailJob JobOf(const devices::DeviceRecord& record) {
+  snmpmgr::DetailJob job;
+  job.target.address = record.ip_address;
+  job.target.vendor_tag = record.vendor;
+  job.target.get_community = record.read_community;
+  job.target.port_count = static_cast<size_t>(std::max(record.port_count, 0));
+  return job;
+}
+
+void Fill(const snmpmgr::DeviceDetails& details, devices::DeviceRecord& record) {
+  record.firmware = details.firmware;
+  record.location = details.location;
+  for (size_t i = 0; i < details.ports.size() && i < record.ports.size(); ++i) {
+    record.ports[i].printer_id = details.ports[i].printer_id;
+    record.ports[i].second_text = details.ports[i].port_text;
+  }
+}
+
+}  // namespace
+
+DiscoverySearch::DetailReader MakeSnmpDetailReader(uint32_t get_timeout, snmpmgr::VendorRootLookup vendors) {
+  return [get_timeout, vendors = std::move(vendors)](std::vector<devices::DeviceRecord*>& records, SearchWait& wait) {
+    std::vector<snmpmgr::DetailJob> jobs;
+    for (const devices::DeviceRecord* record : records) jobs.push_back(JobOf(*record));
+    DetailWait detail_wait(wait);
+    snmpmgr::DetailOptions options;
+    options.timeout = get_timeout;
+    const int result = snmpmgr::ReadDetails(jobs, detail_wait, options, vendors);
+    // What was read before a failure or a cancel is kept.
+    for (size_t i = 0; i < jobs.size(); ++i) Fill(jobs[i].details, *records[i]);
+    return result == snmpmgr::kCancelled ? kDetailsCancelled : 0;
+  };
+}
+
+}  // namespace discovery
