@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -97,7 +96,7 @@ class Reader {
   Reader(platform::MessageWait& wait, const DetailOptions& options, const VendorRootLookup& vendors,
          const std::function<void(DetailJob&)>& done)
       : wait_(wait), options_(options), vendors_(vendors), done_(done),
-        next_id_(static_cast<smiINT32>(std::random_device{}() % (kMaxRequestId / 2)) + 1) {}
+        next_id_(RandomFirstRequestId()) {}
   ~Reader() {
     if (session_ != 0) SnmpClose(session_);
   }

@@ -1,6 +1,7 @@
 #include "snmpmgr/snmp_session.h"
 
 #include <chrono>
+#include <random>
 
 #include "res/string_ids.h"
 #include "snmp/release.h"
@@ -40,6 +41,12 @@ struct RequestObjects {
 };
 
 }  // namespace
+
+smiINT32 RandomFirstRequestId() {
+  constexpr smiINT32 kLastFirstId = 0x3FFFFFFF;  // leaves room to count up
+  std::random_device random;
+  return std::uniform_int_distribution<smiINT32>(1, kLastFirstId)(random);
+}
 
 int ErrorStatusCode(smiINT error_status) {
   if (error_status >= SNMP_ERROR_TOOBIG && error_status <= SNMP_ERROR_GENERR) return kTooBig + error_status - 1;
@@ -132,7 +139,7 @@ int CSnmpSession::Request(smiINT type, std::span<CSnmpVarBind> varbinds, ErrorPo
   if (objects.entity == 0 || SnmpSetTimeout(objects.entity, timeout_) == 0) return kEntityFailed;
   objects.vbl = MakeVarBindList(session_, varbinds);
   if (objects.vbl == 0) return kVarBindListFailed;
-  objects.pdu = SnmpCreatePdu(session_, type, 0, 0, 0, objects.vbl);
+  objects.pdu = SnmpCreatePdu(session_, type, next_request_id_++, 0, 0, objects.vbl);
   if (objects.pdu == 0) return kPduFailed;
 
   HSNMP_PDU reply = 0;

@@ -22,6 +22,10 @@ struct ErrorPosition {
   int index = 0;   // the agent's error index
 };
 
+// A first request id at random, so that another host cannot guess the ids of
+// a session's requests; ids then count up from it.
+smiINT32 RandomFirstRequestId();
+
 class CSnmpSession {
  public:
   static constexpr uint32_t kDefaultTimeout = 200;  // hundredths of a second
@@ -72,6 +76,7 @@ class CSnmpSession {
   uint32_t timeout_ = kDefaultTimeout;
   uint32_t retries_ = kDefaultRetries;
   SNMPAPI_STATUS last_result_ = SNMPAPI_SUCCESS;
+  smiINT32 next_request_id_ = RandomFirstRequestId();
 };
 
 // What one notice may bring at most: datagrams that are no answer are dropped

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "snmp_test_support.h"
-#include "value_text.h"
+#include "snmp/value_text.h"
 
 using namespace snmp_test;
 
@@ -38,7 +38,7 @@ TEST(ValueTextTest, PrintsLikeNetSnmp) {
       {Null(SNMP_SYNTAX_NOSUCHOBJECT), "No Such Object available on this agent at this OID"},
       {Null(SNMP_SYNTAX_ENDOFMIBVIEW), "No more variables left in this MIB View (It is past the end of the MIB tree)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(snmpq::ValueText(c.value), c.text);
+  for (const auto& c : cases) EXPECT_EQ(snmp::ValueText(c.value), c.text);
 }
 
 TEST(ValueTextTest, SetValuesFromTypeLetters) {
@@ -68,11 +68,11 @@ TEST(ValueTextTest, SetValuesFromTypeLetters) {
     std::vector<uint8_t> storage;
     std::vector<smiUINT32> arcs;
     smiVALUE value;
-    const std::string problem = snmpq::ParseSetValue(c.type, c.text, storage, arcs, value);
+    const std::string problem = snmp::ParseSetValue(c.type, c.text, storage, arcs, value);
     EXPECT_EQ(problem.empty(), c.ok) << c.type << " " << c.text << ": " << problem;
     if (!c.ok) continue;
     EXPECT_EQ(value.syntax, c.syntax) << c.text;
-    EXPECT_EQ(snmpq::ValueText(value), c.shown) << c.text;
+    EXPECT_EQ(snmp::ValueText(value), c.shown) << c.text;
   }
 }
 

@@ -60,14 +60,12 @@ std::string ContextText(HSNMP_CONTEXT context) {
 
 SnmpAgent::SnmpAgent(const std::string& oidRoot, std::function<void(SimDevice&, std::optional<uint32_t>)> reset)
     : root_(ParseOid(oidRoot).value_or(Oid{1, 3, 6, 1, 4, 1})), reset_(std::move(reset)) {
-  SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr);
   session_ = SnmpOpen(nullptr, 0);
   if (session_ != 0) entity_ = SnmpStrToEntity(session_, kEncoderEntity);
 }
 
 SnmpAgent::~SnmpAgent() {
   if (session_ != 0) SnmpClose(session_);
-  SnmpCleanup();
 }
 
 std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::chrono::milliseconds uptime,

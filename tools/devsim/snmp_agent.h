@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "snmp/winsnmp.h"
+#include "snmpmgr/snmp_library.h"
 #include "snmp_mib.h"
 
 namespace devsim {
@@ -45,6 +46,7 @@ class SnmpAgent {
   Answer Serve(int type, std::vector<Binding> request, std::map<Oid, MibVariable>& mib);
   std::optional<std::vector<uint8_t>> Encode(HSNMP_CONTEXT context, smiINT32 requestId, const Answer& answer);
 
+  snmpmgr::SnmpLibrary library_;  // first: the session below needs it started
   Oid root_;
   std::function<void(SimDevice&, std::optional<uint32_t>)> reset_;
   void Log(const std::string& deviceName, int type, const std::vector<Binding>& request);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "snmp_client.h"
-#include "value_text.h"
+#include "snmp/value_text.h"
 
 namespace {
 
@@ -138,14 +138,14 @@ int Query(const Options& options) {
   arcs.reserve(options.words.size());
   for (size_t i = 3; i < options.words.size(); i += per_varbind) {
     snmpq::RequestVarBind vb;
-    if (!snmpq::ParseOid(options.words[i], vb.name)) return Usage("not an OID: " + options.words[i]);
+    if (!snmp::ParseOid(options.words[i], vb.name)) return Usage("not an OID: " + options.words[i]);
     vb.value.syntax = SNMP_SYNTAX_NULL;
     if (is_set) {
       const std::string& type = options.words[i + 1];
       if (type.size() != 1) return Usage("the type is one letter: i, u, t, s, x, a or o");
       storage.emplace_back();
       arcs.emplace_back();
-      const std::string problem = snmpq::ParseSetValue(type[0], options.words[i + 2], storage.back(), arcs.back(), vb.value);
+      const std::string problem = snmp::ParseSetValue(type[0], options.words[i + 2], storage.back(), arcs.back(), vb.value);
       if (!problem.empty()) return Usage(problem);
     }
     varbinds.push_back(vb);

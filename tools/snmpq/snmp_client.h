@@ -1,14 +1,18 @@
 #pragma once
-// One manager conversation over the library: a request, waiting for its
-// answer with time-out and retries, and trap listening.
+// corvane-snmp's conversation with an agent, over the manager layer's
+// session: a request with time-out and retries whose answer must carry the
+// request's id and come from the agent, and trap listening.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/message_target.h"
+#include "platform/message_wait.h"
 #include "snmp/winsnmp.h"
+#include "snmpmgr/access_list.h"
+#include "snmpmgr/snmp_library.h"
+#include "snmpmgr/snmp_session.h"
 
 namespace snmpq {
 
@@ -28,8 +32,7 @@ struct Answer {
 
 class Client {
  public:
-  Client();
-  ~Client();
+  Client() = default;
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
@@ -43,16 +46,9 @@ class Client {
   bool Listen(uint32_t count, const std::function<void(const std::vector<std::string>&)>& show, std::string& failure);
 
  private:
-  std::string LastErrorText() const;
-  // Whether a received message comes from the agent the request went to.
-  bool FromAgent(HSNMP_ENTITY source) const;
-
-  platform::QueueTarget notices_;
-  HSNMP_SESSION session_ = 0;
-  HSNMP_ENTITY agent_ = 0;
-  std::string agent_text_;
-  bool agent_is_serial_ = false;
-  smiINT32 next_request_id_ = 0;
+  snmpmgr::SnmpLibrary library_;
+  platform::QueueWait wait_;
+  snmpmgr::AccessEntry agent_;
 };
 
 }  // namespace snmpq

@@ -9,10 +9,12 @@
 #include "platform/message_target.h"
 #include "snmp/release.h"
 #include "snmp/winsnmp.h"
+#include "snmpmgr/result_codes.h"
+#include "snmpmgr/snmp_library.h"
 
 namespace snmp_integration {
 
-inline constexpr uint32_t kNotice = 0x0A01;
+using snmpmgr::kSnmpNotice;
 
 struct ReadVarBind {
   std::string name;   // dotted
@@ -36,15 +38,8 @@ inline std::string Dotted(const smiOID& oid) {
 
 class LibraryManager {
  public:
-  LibraryManager() {
-    SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr);
-    SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1);
-    session_ = SnmpOpen(&notices_, kNotice);
-  }
-  ~LibraryManager() {
-    SnmpClose(session_);
-    SnmpCleanup();
-  }
+  LibraryManager() { session_ = SnmpOpen(&notices_, kSnmpNotice); }
+  ~LibraryManager() { SnmpClose(session_); }
   HSNMP_SESSION session() const { return session_; }
 
   // Sends a request; the request id, or 0.
@@ -125,6 +120,7 @@ class LibraryManager {
     }
   }
 
+  snmpmgr::SnmpLibrary library_;
   platform::QueueTarget notices_;
   HSNMP_SESSION session_ = 0;
 };

@@ -1,6 +1,4 @@
-#include "value_text.h"
-
-#include <arpa/inet.h>
+#include "snmp/value_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ipv4_text.h"
 #include "platform/printable_text.h"
 
-namespace snmpq {
+namespace snmp {
 namespace {
 
 constexpr uint32_t kTicksPerSecond = 100;
@@ -102,9 +101,9 @@ std::string ValueText(const smiVALUE& value) {
       return "Hex-STRING: " + HexBytes(octets, octets.len);
     case SNMP_SYNTAX_IPADDR:
       if (octets.len == 4) {
-        char text[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, octets.ptr, text, sizeof text);
-        return std::string("IpAddress: ") + text;
+        const uint32_t address = (uint32_t{octets.ptr[0]} << 24) | (uint32_t{octets.ptr[1]} << 16) |
+                                 (uint32_t{octets.ptr[2]} << 8) | octets.ptr[3];
+        return "IpAddress: " + platform::FormatIpv4(address);
       }
       return "IpAddress: " + HexBytes(octets, octets.len);
     case SNMP_SYNTAX_OPAQUE: return "OPAQUE: " + HexBytes(octets, octets.len);
@@ -167,11 +166,14 @@ std::string ParseSetValue(char type, const std::string& text, std::vector<uint8_
       if (!ParseHex(text, storage)) return "not a hexadecimal string: " + text;
       value.syntax = SNMP_SYNTAX_OCTETS;
       break;
-    case 'a':
-      storage.resize(4);
-      if (inet_pton(AF_INET, text.c_str(), storage.data()) != 1) return "not an IPv4 address: " + text;
+    case 'a': {
+      const std::optional<uint32_t> address = platform::ParseIpv4(text);
+      if (!address) return "not an IPv4 address: " + text;
+      storage = {static_cast<uint8_t>(*address >> 24), static_cast<uint8_t>(*address >> 16),
+                 static_cast<uint8_t>(*address >> 8), static_cast<uint8_t>(*address)};
       value.syntax = SNMP_SYNTAX_IPADDR;
       break;
+    }
     case 'o':
       if (!ParseOid(text, arcs)) return "not an OID: " + text;
       value.syntax = SNMP_SYNTAX_OID;
@@ -184,4 +186,4 @@ std::string ParseSetValue(char type, const std::string& text, std::vector<uint8_
   return {};
 }
 
-}  // namespace snmpq
+}  // namespace snmp

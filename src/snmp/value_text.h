@@ -7,7 +7,7 @@
 
 #include "snmp/winsnmp.h"
 
-namespace snmpq {
+namespace snmp {
 
 // ".1.3.6.1.2.1.1.5.0"
 std::string OidText(const smiOID& oid);
@@ -26,4 +26,4 @@ bool ParseOid(const std::string& text, std::vector<smiUINT32>& arcs);
 std::string ParseSetValue(char type, const std::string& text, std::vector<uint8_t>& storage,
                           std::vector<smiUINT32>& arcs, smiVALUE& value);
 
-}  // namespace snmpq
+}  // namespace snmp
