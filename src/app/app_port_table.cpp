@@ -4,6 +4,7 @@
 
 #include "app/corvane_app.h"
 #include "platform/port_dir.h"
+#include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/serial_comm.h"
 #include "ports/pty_driver_control.h"
@@ -14,6 +15,9 @@ std::unique_ptr<ports::PortTable> MakePortTable(const AppEnvironment& env, const
                                                 PortLogObserver log_observer, int* error) {
   *error = platform::EnsurePortDir(port_dir);
   if (*error != 0) return nullptr;
+  // Each port holds a pty, its watch and a connection: many ports need more
+  // descriptors than the common soft limit of 1024.
+  platform::RaiseOpenFileLimit();
   ports::PortTableSetup setup;
   setup.make_driver = [port_dir](platform::MessageTarget& owner) {
     return std::make_unique<ports::PtyDriverControl>(port_dir, owner);

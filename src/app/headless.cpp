@@ -12,6 +12,7 @@
 #include "app/app_environment.h"
 #include "app/app_port_table.h"
 #include "platform/port_dir.h"
+#include "platform/unblocked_write.h"
 
 namespace app {
 namespace {
@@ -43,10 +44,15 @@ HeadlessOptions ParseHeadless(const std::vector<std::string>& args) {
   return options;
 }
 
+constexpr int kStandardOutput = 1;
+
 // One log line on standard output, "COM7: text", its line breaks as the
-// terminal's own; whole lines even when several ports log at once.
+// terminal's own; whole lines even when several ports log at once. Logging
+// never holds a port: a line that cannot be written at once (nobody reads the
+// output) is dropped and counted, and the next line written says how many.
 void PrintLogLine(const std::string& name, const std::string& line) {
   static std::mutex output;
+  static uint64_t dropped = 0;
   std::string text = name + ": ";
   for (size_t i = 0; i < line.size(); ++i) {
     if (line.compare(i, 2, "\r\n") == 0) {
@@ -56,9 +62,17 @@ void PrintLogLine(const std::string& name, const std::string& line) {
       text += line[i];
     }
   }
+  text += "\n";
   std::lock_guard lock(output);
-  std::fprintf(stdout, "%s\n", text.c_str());
-  std::fflush(stdout);
+  if (dropped > 0) {
+    const std::string notice = "corvane: " + std::to_string(dropped) + " log line(s) dropped: the output was not read\n";
+    if (!platform::WriteWithoutWaiting(kStandardOutput, notice)) {
+      ++dropped;
+      return;
+    }
+    dropped = 0;
+  }
+  if (!platform::WriteWithoutWaiting(kStandardOutput, text)) ++dropped;
 }
 
 int WaitForStopSignal(const sigset_t& stop_signals) {

@@ -116,6 +116,9 @@ class DriverControl {
   virtual void PauseOutput(bool paused) { (void)paused; }
   // Drops what the program wrote and nobody took yet.
   virtual void DiscardWritten() {}
+  // Why the last CreatePort failed, in the system's words ("Too many open
+  // files"); empty when unknown.
+  virtual std::string CreateFailure() const { return {}; }
 };
 
 }  // namespace ports

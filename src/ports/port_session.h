@@ -50,6 +50,8 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   void ProcessDriverEvents();
 
   bool created() const { return created_; }
+  // Why the driver refused the port, when it can tell.
+  std::string CreateFailure() const { return control_ ? control_->CreateFailure() : std::string(); }
   bool open() const { return open_; }
 
   // Asked while the session waits (a connect, a send waiting for room, a

@@ -64,8 +64,9 @@ void PortThread::Run() {
   session.SetStopRequest([this] { return stopping_ || delete_requested_; });
   const int result = session.CreateDriverPort(target_);
   if (result != kSessionOk) {
-    platform::CurrentPrompt().Notify(FormatText(texts::kErrorCreatingPort, target_.name.c_str()),
-                                     texts::kErrorCaption, platform::Icon::Error);
+    std::string text = FormatText(texts::kErrorCreatingPort, target_.name.c_str());
+    if (const std::string cause = session.CreateFailure(); !cause.empty()) text += "\n(" + cause + ")";
+    platform::CurrentPrompt().Notify(text, texts::kErrorCaption, platform::Icon::Error);
   }
   port_exists_ = result == kSessionOk;
   if (log_observer_) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/port_dir.h"
+#include "platform/process.h"
 
 namespace ports {
 namespace {
@@ -58,7 +59,12 @@ PtyDriverControl::PtyDriverControl(std::string port_dir, platform::MessageTarget
     : port_dir_(port_dir), port_(std::move(port_dir), owner, kDriverEventMessage) {}
 
 bool PtyDriverControl::CreatePort(const std::string& port_name) {
-  return !port_name.empty() && port_.Create(port_name) == 0;
+  if (port_name.empty()) return false;
+  const int error = port_.Create(port_name);
+  // A limit reached (descriptors, inotify instances or watches) must be named,
+  // not left to look like any other failure.
+  create_failure_ = error == 0 ? std::string() : platform::SystemErrorText(error);
+  return error == 0;
 }
 
 // A pty can always be taken away: a program that still has it open sees a

@@ -40,6 +40,7 @@ class PtyDriverControl final : public DriverControl {
   std::optional<LineState> CurrentLine() override;
   void PauseOutput(bool paused) override { port_.PauseReading(paused); }
   void DiscardWritten() override { port_.DiscardBuffered(); }
+  std::string CreateFailure() const override { return create_failure_; }
 
   std::string link_path() const { return port_.link_path(); }
 
@@ -49,6 +50,7 @@ class PtyDriverControl final : public DriverControl {
 
   const std::string port_dir_;
   platform::PtyPort port_;
+  std::string create_failure_;
   uint64_t taken_ = 0;  // bytes handed out by ReadData, on the owner's thread
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "commands: list | ports DEV | power DEV on|off | status DEV TEXT | address DEV A.B.C.D | layout DEV N |"
-    " port DEV I STATE CONDITION | refuse DEV on|off | reset-after DEV BYTES | drop PERCENT | delay MS |"
+    " port DEV I STATE CONDITION | refuse DEV on|off | reset-after DEV BYTES | line-defaults DEV on|off | drop PERCENT | delay MS |"
     " snmp DEV silent on|off | snmp DEV delay MS | snmp DEV toobig N[,zero|real] | snmp DEV error STATUS |"
     " snmp-log DEV | quit";
 
@@ -116,6 +116,10 @@ std::string Simulator::Execute(const std::string& line) {
   }
   if (command == "refuse" && words.size() == 3 && ParseOnOff(words[2], on)) {
     for (std::size_t i = 0; i < node->PortCount(); ++i) node->Port(i).SetRefuse(on);
+    return Ok();
+  }
+  if (command == "line-defaults" && words.size() == 3 && ParseOnOff(words[2], on)) {
+    for (std::size_t i = 0; i < node->PortCount(); ++i) node->Port(i).SetDefaultsOnConnect(on);
     return Ok();
   }
   if (command == "reset-after" && words.size() == 3 && ParseNumber(words[2], UINT32_MAX, number)) {

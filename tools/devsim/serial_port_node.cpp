@@ -109,6 +109,7 @@ void SerialPortNode::Accept(int listener, bool rfc2217) {
           // sent; the line itself keeps no transmit buffer.
           if (what & kPurgeReceiveBuffer) held_.clear();
         }});
+    if (defaultsOnConnect_) settings_ = LineSettings{};
     telnet_->Restore(settings_);
   }
 }

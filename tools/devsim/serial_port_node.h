@@ -30,6 +30,9 @@ class SerialPortNode {
   // Faults: refused connections (no listener), reset after n received bytes.
   void SetRefuse(bool refuse);
   void SetResetAfter(uint64_t bytes) { resetAfter_ = bytes; }
+  // Each new connection starts from the default line settings, as device
+  // servers do that do not keep a client's settings.
+  void SetDefaultsOnConnect(bool on) { defaultsOnConnect_ = on; }
 
   // "raw 9100 rfc2217 9200 connected rfc2217 rx 5 tx 5 baud 9600 ..."
   std::string Report() const;
@@ -60,6 +63,7 @@ class SerialPortNode {
   int ptyMaster_ = -1, ptySlave_ = -1;
   ByteOutlet toPty_;
   bool refuse_ = false;
+  bool defaultsOnConnect_ = false;
   uint64_t resetAfter_ = 0;
   uint64_t connectionBytes_ = 0;
   uint64_t connectionCount_ = 0;

@@ -7,12 +7,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
 #include "echo_server.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -114,6 +117,84 @@ TEST_F(HeadlessTest, ServesStoredPortsAndRemovesItsLinks) {
   ASSERT_EQ(Run({"port", "list"}, &list), 0);
   EXPECT_THAT(list, ::testing::StartsWith("COM40 "));
   EXPECT_THAT(list, ::testing::Not(HasSubstr("COM41")));
+}
+
+// Fills a listener's accept queue so that further connects are never
+// answered; the queued connections are established but never read.
+struct UnreadListener {
+  explicit UnreadListener(int backlog, int queued_count) {
+    listener = test_support::ListenOnLoopback(0, backlog, &port);
+    sockaddr_in address = test_support::LoopbackAddress(port);
+    for (int i = 0; i < queued_count; ++i) {
+      queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+      ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~UnreadListener() {
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+  }
+  int listener = -1;
+  uint16_t port = 0;
+  std::vector<int> queued;
+};
+
+// A server that never reads what a program floods it with, and one whose
+// connect is never answered: SIGTERM ends the run within 2 s all the same,
+// with every link removed.
+TEST_F(HeadlessTest, StopsWithinTwoSecondsWhateverTheServerDoes) {
+  struct Case {
+    const char* reason;
+    int backlog, queued;
+    std::vector<std::string> client;
+  };
+  const Case cases[] = {
+      {"server never reads", 8, 0, {"--timeout", "30", "stream", "10000000"}},
+      {"connect never answered", 0, 3, {"open"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    UnreadListener server(c.backlog, c.queued);
+    ASSERT_EQ(Run({"port", "add", "COM42", "--ip", "127.0.0.1", "--tcp", std::to_string(server.port), "--hw",
+                   "00204A000001", "--device-port", "0"}),
+              0);
+    ChildProcess program({Program(), "--settings", settings_, "--headless", "--port-dir", port_dir_, "--log"});
+    ASSERT_THAT(program.ReadUntilText("corvane: serving"), HasSubstr("serving 1 virtual port(s)"));
+    std::vector<std::string> args{"/usr/bin/python3", SERIAL_CLIENT};
+    args.insert(args.end(), c.client.begin(), c.client.end());
+    args.push_back(port_dir_ + "/COM42");
+    ChildProcess client(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(Links(port_dir_), 0u);
+    client.Stop();
+    ASSERT_EQ(Run({"port", "remove", "COM42"}), 0);
+  }
+}
+
+// --log into a pipe that nobody reads: the relay goes on, the lines that
+// could not be written are counted, and a later line says how many.
+TEST_F(HeadlessTest, AnUnreadLogDoesNotHoldTheRelay) {
+  EchoServer server;
+  ASSERT_EQ(Run({"port", "add", "COM43", "--ip", "127.0.0.1", "--tcp", server.port_text(), "--hw", "00204A000001",
+                 "--device-port", "0"}),
+            0);
+  ChildProcess program({Program(), "--settings", settings_, "--headless", "--port-dir", port_dir_, "--log"});
+  ASSERT_THAT(program.ReadUntilText("corvane: serving"), HasSubstr("serving 1 virtual port(s)"));
+  // The program's output is not read while the client streams: the
+  // "Got 128 byte(s)" lines alone are many times what a pipe holds.
+  ChildProcess client({"/usr/bin/python3", SERIAL_CLIENT, "stream", "4000000", port_dir_ + "/COM43"});
+  EXPECT_THAT(client.ReadAll(), HasSubstr("OK 4000000"));
+  EXPECT_EQ(client.Wait(), 0);
+  program.Stdout();  // the reader catches up; the next lines get through
+  ChildProcess again({"/usr/bin/python3", SERIAL_CLIENT, "echo", port_dir_ + "/COM43"});
+  EXPECT_THAT(again.ReadAll(), HasSubstr("OK 256"));
+  EXPECT_THAT(program.ReadUntilText("dropped"), HasSubstr("log line(s) dropped: the output was not read"));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(2)), 0);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ inline bool Accepts(uint16_t port) {
 
 class Ser2NetPeer {
  public:
-  explicit Ser2NetPeer(const std::string& dir)
+  // `line`: the settings ser2net gives its device at every new connection.
+  explicit Ser2NetPeer(const std::string& dir, const std::string& line = "115200n81")
       : device_(dir + "/a"), far_end_(dir + "/b"), port_(FreeLoopbackPort()) {
     socat_ = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{
         "/usr/bin/socat", "pty,raw,echo=0,link=" + device_, "pty,raw,echo=0,link=" + far_end_});
@@ -45,7 +46,7 @@ class Ser2NetPeer {
     const std::string config = dir + "/ser2net.yaml";
     std::ofstream(config) << "connection: &vport\n"
                           << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
-                          << "  connector: serialdev," << device_ << ",115200n81,local\n";
+                          << "  connector: serialdev," << device_ << "," << line << ",local\n";
     // -n: stay in the foreground, so the test owns the process; -u: no UUCP locks.
     ser2net_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-u", "-c", config});

@@ -130,6 +130,49 @@ std::thread EchoOnFarEnd(const std::string& far_end, size_t count) {
   });
 }
 
+termios DeviceLine(const std::string& device) {
+  termios line{};
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::tcgetattr(fd, &line), 0);
+  ::close(fd);
+  return line;
+}
+
+// ser2net gives its device its own defaults (9600 here) on every connection:
+// the program's settings must reach it on each one, also when the program
+// opens at the speed the port had, or reopens with unchanged settings.
+TEST_F(VirtualPortTest, Rfc2217LineSettingsReachSer2netOnEveryOpen) {
+  Ser2NetPeer server(dir_.path(), "9600n81");
+  Create(kPort, server.port_text(), kPortFlagRfc2217);
+  struct Step {
+    const char* reason;
+    std::vector<std::string> settings;
+    speed_t speed;
+    bool two_stop_bits, rts_cts;
+  };
+  const Step steps[] = {
+      {"open at 115200", {"--baud", "115200"}, B115200, false, false},
+      {"reopen unchanged", {"--baud", "115200"}, B115200, false, false},
+      {"reopen with other settings", {"--baud", "19200", "--stopbits", "2", "--rtscts"}, B19200, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.reason);
+    std::thread device = EchoOnFarEnd(server.far_end(), 256);
+    std::vector<std::string> args = {"/usr/bin/python3", SERIAL_CLIENT, "echo", PathOf(kPort), "--hold", "1"};
+    args.insert(args.end(), step.settings.begin(), step.settings.end());
+    ChildProcess client(args);
+    EXPECT_THAT(client.ReadUntilText("\n"), HasSubstr("OK 256"));
+    const termios line = DeviceLine(server.device());
+    EXPECT_EQ(::cfgetospeed(&line), step.speed);
+    EXPECT_EQ((line.c_cflag & CSTOPB) != 0, step.two_stop_bits);
+    EXPECT_EQ((line.c_cflag & CRTSCTS) != 0, step.rts_cts);
+    EXPECT_EQ(client.Wait(), 0);
+    device.join();
+    ASSERT_TRUE(WaitFor([&] { return Closed(kPort); }));
+  }
+}
+
 TEST_F(VirtualPortTest, Rfc2217ThroughSer2netCarriesDataAndLineSettings) {
   Ser2NetPeer server(dir_.path());
   Create(kPort, server.port_text(), kPortFlagRfc2217);
