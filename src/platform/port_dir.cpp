@@ -24,17 +24,30 @@ std::string LockPath(const std::string& dir, const std::string& name) {
 
 bool IsPortName(const std::string& name) { return NumberAfter(name, "COM").has_value(); }
 
-// Opens and exclusively locks the lock file without waiting. Returns the fd or -1.
+// Opens and exclusively locks the lock file without waiting. Returns the fd or
+// -1. An owner unlinks its lock file while it still holds the lock, so a lock
+// taken on a file that is no longer (or not the one) at the path counts for
+// nothing: two that both locked could each believe they own the port. Such a
+// lock is dropped and the path tried again.
 int TryLock(const std::string& lock_path) {
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return -1;
+    }
+    struct stat held {}, at_path {};
+    if (fstat(fd, &held) == 0 && stat(lock_path.c_str(), &at_path) == 0 && held.st_dev == at_path.st_dev &&
+        held.st_ino == at_path.st_ino)
+      return fd;
     close(fd);
-    errno = error;
-    return -1;
   }
-  return fd;
+  errno = EWOULDBLOCK;
+  return -1;
 }
 
 // True when the link's owner is gone; then the link and its lock are removed.

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "pty_test_support.h"
 
@@ -84,6 +87,35 @@ TEST(PortDir, AStaleLinkIsReplacedWhenThePortIsMadeAgain) {
   EXPECT_EQ(std::filesystem::read_symlink(dir.path() + "/COM3"), "/dev/ptmx");
   link.reset();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() + "/COM3")));
+}
+
+// Many makers of the same name at once: whoever holds a link holds it alone,
+// also while an earlier owner is just removing its lock file.
+TEST(PortDir, OnlyOneOfManyMakersAtOnceOwnsTheName) {
+  TempDir dir;
+  ASSERT_EQ(platform::EnsurePortDir(dir.path()), 0);
+  std::atomic<int> owners{0};
+  std::atomic<int> most{0};
+  std::atomic<int> made{0};
+  std::vector<std::thread> makers;
+  for (int t = 0; t < 4; ++t) {
+    makers.emplace_back([&] {
+      for (int i = 0; i < 3000; ++i) {
+        int error = 0;
+        auto link = platform::PortLink::Make(dir.path(), "COM9", "/dev/ptmx", &error);
+        if (!link) continue;
+        ++made;
+        const int now = ++owners;
+        int seen = most;
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        --owners;
+      }
+    });
+  }
+  for (auto& maker : makers) maker.join();
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(most, 1) << "two makers believed they owned COM9 at once";
 }
 
 }  // namespace
