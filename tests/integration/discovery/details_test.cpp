@@ -6,7 +6,10 @@
 
 #include <map>
 
+#include <cstdio>
+
 #include "devsim_process.h"
+#include "support/temp_dir.h"
 #include "discovery/discovery_search.h"
 #include "discovery/snmp_details.h"
 #include "snmpmgr/snmp_library.h"
@@ -97,6 +100,25 @@ TEST_F(DetailsTest, ACancelDuringTheDetailsEndsTheSearch) {
   Found found = Search(search, window_, 0x7F5265FF);
   EXPECT_TRUE(found.ended);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(DetailsTest, DiscoverCommandPrintsTheDetailsAsJson) {
+  DevsimProcess sim({"--devices", "2", "--first-address", "127.82.102.1", "--discovery-port", std::to_string(kPort)});
+  ASSERT_TRUE(sim.Ready());
+  TempDir home;  // settings of its own
+  const std::string command = "XDG_CONFIG_HOME=" + home.path() + " HOME=" + home.path() + " " + CORVANE_BINARY +
+                              " discover --details --json --local --broadcast 127.82.102.255 --port " +
+                              std::to_string(kPort) + " --timeout 300 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_NE(out.find("\"ip\":\"127.82.102.1\",\"mask\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"firmware\":\"V4.20\",\"location\":\"Floor 1\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"printer_id\":\"Printer 1\",\"port_text\":\"Text 1\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"firmware\":\"V5.21\",\"location\":\"Floor 2\""), std::string::npos) << out;
 }
 
 }  // namespace
