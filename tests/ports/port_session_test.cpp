@@ -406,6 +406,7 @@ TEST_F(PortSessionTest, DeviceStopAndStartCharactersPauseTheProgramsOutput) {
     EXPECT_EQ(driver_->delivered, (Bytes{0x61, 0x62, 0x63}));
     EXPECT_FALSE(driver_->output_paused);
     session_->OpenChanged(false);
+    Drain();  // the closed connection's last report, before the next session
   }
 }
 

@@ -13,6 +13,10 @@ and exits 0 only when every port passed.
       SIZE bytes back.
   serial_client.py open PATH
       opens the port, waits for a line on standard input, closes it.
+  serial_client.py xoff PATH
+      opens the port with XON/XOFF and a 1 s write time-out, waits for a line
+      on standard input, then writes 1 MB: "OK timeout" when the write timed
+      out (the device sent XOFF), "FAIL wrote N" when it went through.
 """
 import sys
 import threading
@@ -96,12 +100,25 @@ def hold_open(args):
     return True
 
 
+def xoff(args):
+    with serial.Serial(args[0], 115200, xonxoff=True, write_timeout=1, timeout=1) as port:
+        print(args[0], "OK open", flush=True)
+        sys.stdin.readline()
+        try:
+            written = port.write(b"x" * 1000000)
+            print(args[0], "FAIL wrote", written, flush=True)
+            return False
+        except serial.SerialTimeoutException:
+            print(args[0], "OK timeout", flush=True)
+            return True
+
+
 def main():
     global TIMEOUT
     args = sys.argv[1:]
     if args[0] == "--timeout":
         TIMEOUT, args = float(args[1]), args[2:]
-    modes = {"echo": echo, "stream": stream, "open": hold_open}
+    modes = {"echo": echo, "stream": stream, "open": hold_open, "xoff": xoff}
     return 0 if modes[args[0]](args[1:]) else 1
 
 

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "support/child_process.h"
 #include "echo_server.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 #include "ports/fake_driver.h"
 #include "ports/port_table.h"
@@ -170,6 +172,33 @@ TEST_F(VirtualPortTest, Rfc2217LineSettingsReachSer2netOnEveryOpen) {
     EXPECT_EQ(client.Wait(), 0);
     device.join();
     ASSERT_TRUE(WaitFor([&] { return Closed(kPort); }));
+  }
+}
+
+// pyserial's write time-out with XON/XOFF: the device's XOFF must stop the
+// program's writes (a long write then times out after 1 s), raw and RFC 2217.
+TEST_F(VirtualPortTest, DeviceXoffStopsTheProgramsWrites) {
+  for (const uint32_t flags : {0u, kPortFlagRfc2217}) {
+    SCOPED_TRACE(flags);
+    uint16_t port = 0;
+    const int listener = test_support::ListenOnLoopback(0, 4, &port);
+    Create(kPort, std::to_string(port), flags);
+    ChildProcess client({"/usr/bin/python3", SERIAL_CLIENT, "xoff", PathOf(kPort)});
+    ASSERT_THAT(client.ReadUntilText("OK open"), HasSubstr("OK open"));
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    const int connection = ::accept(listener, nullptr, nullptr);
+    const uint8_t xoff = 0x13;
+    ASSERT_EQ(::send(connection, &xoff, 1, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.WriteLine("");
+    const std::string output = client.ReadUntil(
+        [](const std::string& out) { return std::count(out.begin(), out.end(), '\n') >= 2; }, std::chrono::seconds(20));
+    EXPECT_THAT(output, HasSubstr("OK timeout"));
+    EXPECT_EQ(client.Wait(), 0);
+    ::close(connection);
+    ::close(listener);
+    ASSERT_EQ(table_->DeletePort(kPort), 0);
   }
 }
 
