@@ -12,6 +12,7 @@
 #include <set>
 
 #include "devsim_process.h"
+#include "netlab_path.h"
 #include "udp_client.h"
 
 namespace {
@@ -19,13 +20,6 @@ namespace {
 constexpr uint16_t kDiscoveryPort = 4201;
 constexpr std::size_t kDevices = 200;
 constexpr std::size_t kExclusionLimit = 179;  // the most tails a client lists
-
-// The project's shared tools sit beside the checkout.
-std::string NetlabPath() {
-  if (const char* path = std::getenv("CORVANE_NETLAB")) return path;
-  const char* source = std::getenv("CORVANE_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/../shared/tools/netlab";
-}
 
 // Passes until one brings nothing new; checks that within a pass nobody
 // answers twice and nobody listed answers. Returns the tails heard.
