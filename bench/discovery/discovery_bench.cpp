@@ -1,0 +1,51 @@
+// One discovery search of the local network, timed: from the start until the
+// first device, until every expected device is listed, and until the search
+// ends (with the time after the last new device). Run it inside a netlab
+// through bench/discovery/run.sh: it sends the limited broadcast.
+//
+//   discovery_bench DEVICES [WAIT_MS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "discovery/discovery_search.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::getenv("NETLAB_NAME")) {
+    std::fprintf(stderr, "usage: discovery_bench DEVICES [WAIT_MS] (inside a netlab: bench/discovery/run.sh)\n");
+    return 2;
+  }
+  const size_t expected = std::strtoul(argv[1], nullptr, 10);
+  discovery::SearchSettings settings;
+  settings.broadcast_wait_ms = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 3000;
+  platform::QueueTarget window;
+  discovery::DiscoverySearch search(&window, settings);
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const auto start = Clock::now();
+  Clock::time_point first{}, all{}, last_new{};
+  std::set<std::string> heard;
+  int passes = 0;
+  search.StartSearch({true, false, {}, false});
+  while (auto m = window.Take(std::chrono::seconds(120))) {
+    if (m->message == discovery::kMsgDeviceFound) {
+      std::unique_ptr<devices::DeviceRecord> r(reinterpret_cast<devices::DeviceRecord*>(m->wParam));
+      const auto now = Clock::now();
+      if (heard.empty()) first = now;
+      if (heard.insert(r->hw_address).second) last_new = now;
+      if (heard.size() == expected) all = now;
+    }
+    if (m->message == discovery::kMsgSearchPass) passes = static_cast<int>(m->wParam);
+    if (m->message == discovery::kMsgSearchEnded) break;
+  }
+  const auto end = Clock::now();
+  std::printf("%4zu devices: %zu listed; first %.1f ms, all listed %s ms, search ended %.0f ms "
+              "(%.0f ms = %.2f waits after the last new device), %d passes\n",
+              expected, heard.size(), ms(first - start),
+              heard.size() >= expected ? std::to_string(ms(all - start)).substr(0, 6).c_str() : "never",
+              ms(end - start), ms(end - last_new), ms(end - last_new) / settings.broadcast_wait_ms, passes);
+  return heard.size() == expected ? 0 : 1;
+}
