@@ -8,7 +8,8 @@
 #include "platform/async_select.h"
 #include "platform/file_util.h"
 #include "platform/ipv4_text.h"
-#include "platform/udp_socket.h"
+#include "platform/resolve.h"
+#include "platform/socket.h"
 #include "platform/winsock_errors.h"
 #include "res/string_ids.h"
 
@@ -34,49 +35,70 @@ uint32_t MillisecondsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-// One exchange's socket, registered for readiness notices to the engine's wait.
+// One exchange's socket: UDP bound to any local address and an ephemeral
+// port, broadcasts allowed, non-blocking, registered for readiness notices to
+// the engine's wait.
 class DiscoverySearch::Exchange {
  public:
-  explicit Exchange(DiscoverySearch& engine)
-      : engine_(engine), socket_(platform::UdpSocket::Open(engine.settings_.receive_buffer)) {
-    using Failure = platform::UdpSocket::Failure;
-    if (!socket_.ok()) {
-      const uint32_t id = socket_.failure() == Failure::Create ? res::kIdsCannotCreateASocket
-                          : socket_.failure() == Failure::Bind ? res::kIdsCannotBindTheSocket
-                                                               : res::kIdsCannotSetSocketBroadcast;
-      engine_.ReportError(id, socket_.error());
+  explicit Exchange(DiscoverySearch& engine) : engine_(engine) {
+    if (uint32_t error = socket_.Open(platform::SocketType::kUdp)) {
+      engine_.ReportError(res::kIdsCannotCreateASocket, error);
       return;
     }
-    if (int error = platform::AsyncSelect::Instance().Register(socket_.fd(), engine_.wait_.get(), kMsgSocketNotice)) {
-      engine_.ReportError(res::kIdsCannotSetSocketAsyncSelect, error);
-      socket_ = platform::UdpSocket();
+    uint32_t error = socket_.SetNonBlocking(true);
+    if (!error) error = socket_.Bind(platform::SocketAddress::Ipv4(0, 0));
+    if (error) {
+      engine_.ReportError(res::kIdsCannotBindTheSocket, error);
+      return;
+    }
+    if ((error = socket_.SetBroadcast(true))) {
+      engine_.ReportError(res::kIdsCannotSetSocketBroadcast, error);
+      return;
+    }
+    socket_.SetReceiveBuffer(engine_.settings_.receive_buffer);  // a smaller buffer still works
+    if (int errno_value = platform::AsyncSelect::Instance().Register(socket_.descriptor(), engine_.wait_.get(),
+                                                                     kMsgSocketNotice)) {
+      engine_.ReportError(res::kIdsCannotSetSocketAsyncSelect, platform::WinsockErrorFromErrno(errno_value));
       return;
     }
     registered_ = true;
   }
   ~Exchange() {
-    if (registered_) platform::AsyncSelect::Instance().Unregister(socket_.fd());
+    if (registered_) platform::AsyncSelect::Instance().Unregister(socket_.descriptor());
   }
   bool ok() const { return registered_; }
-  platform::UdpSocket& socket() { return socket_; }
+  void SetMulticastTtl(uint8_t ttl) { socket_.SetMulticastTtl(ttl); }
+  uint32_t last_error() const { return last_error_; }
 
   bool Send(uint32_t address, std::span<const uint8_t> data) {
-    for (int attempt = 0; attempt < kSendRetries; ++attempt)
-      if (socket_.SendTo(address, engine_.settings_.port, data)) return true;
+    const auto to = platform::SocketAddress::Ipv4(address, engine_.settings_.port);
+    for (int attempt = 0; attempt < kSendRetries; ++attempt) {
+      const auto sent = socket_.SendTo(data.data(), data.size(), to);
+      if (sent.ok()) return true;
+      last_error_ = sent.error;
+    }
     return false;
   }
-  // Hands every waiting datagram to `handle`, then re-arms the notice.
+  // Hands every waiting datagram (cut to the largest reply) to `handle`,
+  // then re-arms the notice. A receive error other than "nothing waits" is
+  // only noted.
   template <typename Handle>
   void Drain(Handle&& handle) {
-    while (auto datagram = socket_.Receive(buffer_)) handle(std::span<const uint8_t>(buffer_.data(), datagram->size), datagram->sender);
-    platform::AsyncSelect::Instance().Rearm(socket_.fd());
+    platform::SocketAddress from;
+    for (;;) {
+      const auto got = socket_.ReceiveFrom(buffer_.data(), buffer_.size(), &from);
+      if (!got.ok()) break;
+      handle(std::span<const uint8_t>(buffer_.data(), std::min(got.bytes, buffer_.size())), from.ipv4());
+    }
+    platform::AsyncSelect::Instance().Rearm(socket_.descriptor());
   }
   int Wait(uint32_t timeout_ms) { return engine_.wait_->WaitForMessage(kMsgSocketNotice, timeout_ms); }
 
  private:
   DiscoverySearch& engine_;
-  platform::UdpSocket socket_;
+  platform::Socket socket_;
   bool registered_ = false;
+  uint32_t last_error_ = 0;
   std::array<uint8_t, kMaxReplySize> buffer_{};
 };
 
@@ -151,7 +173,7 @@ bool DiscoverySearch::IsNew(const devices::DeviceRecord& record) {
 int DiscoverySearch::BroadcastExchange(uint32_t destination, int ttl, bool needs_details) {
   Exchange exchange(*this);
   if (!exchange.ok()) return kResultNoReply;
-  if (ttl > 0) exchange.socket().SetMulticastTtl(static_cast<uint8_t>(ttl));
+  if (ttl > 0) exchange.SetMulticastTtl(static_cast<uint8_t>(ttl));
   const uint32_t passes = std::max<uint32_t>(settings_.max_passes, 1);
   for (uint32_t pass = 1; pass <= passes; ++pass) {
     if (main_window_) main_window_->Post(kMsgSearchPass, pass);
@@ -159,7 +181,7 @@ int DiscoverySearch::BroadcastExchange(uint32_t destination, int ttl, bool needs
     const size_t n = std::min(seen_tails_.size(), kMaxExclusions);
     const auto request = BuildDiscoveryRequest(std::span(seen_tails_).last(n));
     if (!exchange.Send(destination, request)) {
-      ReportError(res::kIdsErrorSendingTheDiscoveryRequest, exchange.socket().error());
+      ReportError(res::kIdsErrorSendingTheDiscoveryRequest, exchange.last_error());
       return kResultOk;
     }
     bool heard_new = false;
@@ -254,7 +276,7 @@ int DiscoverySearch::Query(uint32_t address, bool post_always, bool needs_detail
   auto record = std::make_unique<devices::DeviceRecord>(settings_.masks);
   record->ip_address = platform::FormatIpv4(address);  // so that a silent address can be told apart
   if (!exchange.Send(address, BuildDiscoveryRequest({}))) {
-    ReportError(res::kIdsErrorSendingTheDiscoveryRequest, exchange.socket().error());
+    ReportError(res::kIdsErrorSendingTheDiscoveryRequest, exchange.last_error());
     return kResultNoReply;
   }
   bool answered = false;
@@ -307,10 +329,8 @@ bool DiscoverySearch::Deliver(Records& found, uint32_t message, bool needs_detai
   return true;
 }
 
-void DiscoverySearch::ReportError(uint32_t string_id, int os_error) {
-  if (main_window_)
-    main_window_->Post(kMsgSearchError, string_id,
-                       os_error ? static_cast<intptr_t>(platform::WinsockErrorFromErrno(os_error)) : 0);
+void DiscoverySearch::ReportError(uint32_t string_id, uint32_t winsock_error) {
+  if (main_window_) main_window_->Post(kMsgSearchError, string_id, static_cast<intptr_t>(winsock_error));
 }
 
 }  // namespace discovery

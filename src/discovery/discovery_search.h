@@ -117,7 +117,8 @@ class DiscoverySearch : public views::ViewEngine {
   int Query(uint32_t address, bool post_always, bool needs_details, bool in_search);
   // New records of an exchange: details read, then posted. False on cancel.
   bool Deliver(std::vector<std::unique_ptr<devices::DeviceRecord>>& found, uint32_t message, bool needs_details);
-  void ReportError(uint32_t string_id, int os_error);
+  // Posts kMsgSearchError; `winsock_error` 0 when there is none.
+  void ReportError(uint32_t string_id, uint32_t winsock_error);
   bool IsNew(const devices::DeviceRecord& record);
 
   platform::MessageTarget* main_window_;

@@ -152,6 +152,16 @@ uint32_t Socket::SetBroadcast(bool on) { return SetFlag(fd_, SOL_SOCKET, SO_BROA
 uint32_t Socket::SetReuseAddress(bool on) { return SetFlag(fd_, SOL_SOCKET, SO_REUSEADDR, on); }
 uint32_t Socket::SetNoDelay(bool on) { return SetFlag(fd_, IPPROTO_TCP, TCP_NODELAY, on); }
 
+uint32_t Socket::SetMulticastTtl(uint8_t ttl) {
+  const unsigned char value = ttl;
+  return ResultOf(::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value));
+}
+
+uint32_t Socket::SetReceiveBuffer(int bytes) {
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0) return 0;
+  return ResultOf(::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes));
+}
+
 uint32_t Socket::Bind(const SocketAddress& local) {
   return ResultOf(::bind(fd_, reinterpret_cast<const sockaddr*>(local.storage_.data()), local.size_));
 }

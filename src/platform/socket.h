@@ -88,6 +88,11 @@ class Socket {
   uint32_t SetReuseAddress(bool on);
   // TCP: small writes go out at once instead of waiting to be joined.
   uint32_t SetNoDelay(bool on);
+  // UDP: the time-to-live of multicast datagrams sent.
+  uint32_t SetMulticastTtl(uint8_t ttl);
+  // The receive buffer for bursts of datagrams; as root beyond the system's
+  // limit (net.core.rmem_max), else capped by it.
+  uint32_t SetReceiveBuffer(int bytes);
 
   uint32_t Bind(const SocketAddress& local);
   uint32_t Listen(int backlog);
