@@ -31,31 +31,42 @@ void PrintTree(const views::ViewNode* node, const views::ViewNode* current, int 
   for (const views::ViewNode* child : node->children()) PrintTree(child, current, depth + 1);
 }
 
-// Appends `item` to a comma-separated list. Not `(empty ? "" : ",") + item`:
-// GCC 12 at -O3 reports a false -Wrestrict inside that concatenation.
-void AppendItem(std::string& list, const std::string& item) {
-  if (!list.empty()) list += ',';
-  list += item;
-}
-
-std::string Titles(const std::vector<views::ColumnId>& ids) {
+// Items joined by ","; appended piece by piece (GCC 12 at -O3 reports a false
+// -Wrestrict for `a + "," + b` chains here).
+std::string Joined(const std::vector<std::string>& items) {
   std::string out;
-  for (auto id : ids) AppendItem(out, JsonString(views::ColumnCatalog::Title(id)));
+  for (const auto& item : items) {
+    if (!out.empty()) out += ',';
+    out += item;
+  }
   return out;
 }
 
-std::string StringList(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) AppendItem(out, JsonString(item));
+std::vector<std::string> JsonStrings(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const auto& text : texts) out.push_back(JsonString(text));
   return out;
+}
+
+std::vector<std::string> ColumnTitles(const views::ViewRecord& r) {
+  std::vector<std::string> titles;
+  for (auto id : r.columns()) titles.push_back(views::ColumnCatalog::Title(id));
+  return titles;
+}
+
+// "auto", or the widths of the listed columns joined by ",".
+std::string WidthsText(const views::ViewRecord& r) {
+  if (r.auto_widths()) return "auto";
+  std::vector<std::string> widths;
+  for (auto id : r.columns()) widths.push_back(std::to_string(r.ColumnWidth(id)));
+  return Joined(widths);
 }
 
 void ShowJson(const views::ViewNode& node, const views::ViewRecord& r) {
-  std::string widths = "\"auto\"";
+  std::string widths = r.auto_widths() ? JsonString("auto") : "[";
   if (!r.auto_widths()) {
-    widths.clear();
-    for (auto id : r.columns()) AppendItem(widths, std::to_string(r.ColumnWidth(id)));
-    widths = std::string("[").append(widths).append("]");
+    widths += WidthsText(r);
+    widths += ']';
   }
   const std::string filter =
       r.filter_column() == views::kNoColumn ? "null" : JsonString(views::ColumnCatalog::Title(r.filter_column()));
@@ -64,30 +75,23 @@ void ShowJson(const views::ViewNode& node, const views::ViewRecord& r) {
       "\"sort\":{\"column\":%s,\"descending\":%s},\"filter\":{\"column\":%s,\"values\":[%s]},"
       "\"refresh\":%u,\"search_local\":%s,\"search_listed\":%s,\"search_list\":[%s]}\n",
       JsonString(node.name()).c_str(), node.type(), JsonString(node.RegistryPath()).c_str(),
-      Titles(r.columns()).c_str(), widths.c_str(), JsonString(views::ColumnCatalog::Title(r.sort().column)).c_str(),
-      r.sort().descending ? "true" : "false", filter.c_str(), StringList(r.filter_values()).c_str(),
-      r.refresh_seconds(), r.search_local() ? "true" : "false", r.search_listed() ? "true" : "false",
-      StringList(r.search_list()).c_str());
+      Joined(JsonStrings(ColumnTitles(r))).c_str(), widths.c_str(),
+      JsonString(views::ColumnCatalog::Title(r.sort().column)).c_str(), r.sort().descending ? "true" : "false",
+      filter.c_str(), Joined(JsonStrings(r.filter_values())).c_str(), r.refresh_seconds(),
+      r.search_local() ? "true" : "false", r.search_listed() ? "true" : "false",
+      Joined(JsonStrings(r.search_list())).c_str());
 }
 
 void ShowText(const views::ViewNode& node, const views::ViewRecord& r) {
-  std::vector<std::string> titles;
-  for (auto id : r.columns()) titles.push_back(views::ColumnCatalog::Title(id));
   std::printf("name: %s\ntype: %u (%s)\npath: %s\ncolumns: %s\n", node.name().c_str(), node.type(),
-              views::ViewKindName(node.type()).c_str(), node.RegistryPath().c_str(),
-              views::JoinCommaList(titles).c_str());
-  std::string widths = "auto";
-  if (!r.auto_widths()) {
-    widths.clear();
-    for (auto id : r.columns()) AppendItem(widths, std::to_string(r.ColumnWidth(id)));
-  }
-  std::printf("widths: %s\nsort: %s %s\n", widths.c_str(), views::ColumnCatalog::Title(r.sort().column).c_str(),
+              views::ViewKindName(node.type()).c_str(), node.RegistryPath().c_str(), Joined(ColumnTitles(r)).c_str());
+  std::printf("widths: %s\nsort: %s %s\n", WidthsText(r).c_str(), views::ColumnCatalog::Title(r.sort().column).c_str(),
               r.sort().descending ? "descending" : "ascending");
   if (r.filter_column() == views::kNoColumn)
     std::printf("filter: none\n");
   else
     std::printf("filter: %s = %s\n", views::ColumnCatalog::Title(r.filter_column()).c_str(),
-                views::JoinCommaList(r.filter_values()).c_str());
+                Joined(r.filter_values()).c_str());
   std::printf("refresh: %u s\nsearch local network: %s\nsearch listed devices: %s\n", r.refresh_seconds(),
               r.search_local() ? "yes" : "no", r.search_listed() ? "yes" : "no");
   for (const auto& entry : r.search_list()) std::printf("  %s\n", entry.c_str());
