@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/udp_socket.h"
+#include "platform/resolve.h"
 #include "snmp/datagram_transport.h"
 
 namespace snmp {
