@@ -61,18 +61,9 @@ void RunInsideNetlab() {
 }
 
 TEST(SearchNetlabTest, TwoHundredDevicesListedOnceByEveryForm) {
-  if (std::getenv("NETLAB_LAN_NS")) {
-    RunInsideNetlab();
-    return;
-  }
-  if (geteuid() != 0) GTEST_SKIP() << "netlab needs root";
-  if (access(NetlabPath().c_str(), R_OK) != 0) GTEST_SKIP() << "no netlab at " << NetlabPath();
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string command = "bash " + NetlabPath() + " run -n " + std::to_string(kDevices) + " -- " + self +
-                              " --gtest_filter=SearchNetlabTest.TwoHundredDevicesListedOnceByEveryForm";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run inside the netlab failed (see its output)";
+  if (InsideNetlab()) return RunInsideNetlab();
+  if (const std::string why = NetlabUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  EXPECT_TRUE(RunSelfInNetlab(kDevices, "SearchNetlabTest.TwoHundredDevicesListedOnceByEveryForm")) << "the run inside the netlab failed (see its output)";
 }
 
 }  // namespace
