@@ -55,6 +55,7 @@ void LoadSettings(AppEnvironment& env) {
   }
   if (run_index < kLastCountedRun) profile.WriteProfileInt(kSectionGeneral, kValueRunIndex, run_index + 1);
   env.settings = LoadAppSettings(profile);
+  profile.GetSectionKey(kSectionOem);  // start-up makes the key where users add vendor tags
   env.vendors = VendorTable::Load(profile);
   WriteDefaultVirtualPortView(profile);
 }

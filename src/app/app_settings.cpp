@@ -40,7 +40,7 @@ VendorTable VendorTable::Load(platform::Profile& profile) {
   VendorTable table;
   const std::string extra_oid = res::LoadText(res::kIdsExtraVendorOid);
   table.rows_.push_back({res::LoadText(res::kIdsOwnVendorTag), extra_oid});
-  const std::string oem_key = profile.GetSectionKey(kSectionOem);
+  const std::string oem_key = profile.SectionPath(kSectionOem);  // reading creates nothing
   for (const auto& value : profile.registry().EnumValues(oem_key)) {
     if (table.rows_.size() >= kMaxRows) break;
     // Names and data that would not fit the readers' buffers are skipped.

@@ -46,7 +46,7 @@ class VendorTable {
   static constexpr size_t kMaxRows = 8;
   // Row 0 is the program's own tag; then the values of "OEM" in stored order
   // (names of up to 4 characters, data of up to 49); then the extra vendor
-  // tag unless that is "*" or the table is full.
+  // tag unless that is "*" or the table is full. Reads only.
   static VendorTable Load(platform::Profile& profile);
 
   const std::vector<VendorRow>& rows() const { return rows_; }
