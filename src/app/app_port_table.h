@@ -26,7 +26,7 @@ class PortTableSeams : public StartupSeams {
  public:
   void CreatePortTable(CCorvaneApp& app) override;
   void DeletePorts(CCorvaneApp& app) override;
-  ports::PortTable* port_table() { return table_.get(); }
+  ports::PortTable* port_table() override { return table_.get(); }
 
  private:
   std::unique_ptr<ports::PortTable> table_;

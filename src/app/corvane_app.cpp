@@ -7,9 +7,11 @@
 #include "app/about_dialog.h"
 #include "app/help.h"
 #include "app/please_wait_dialog.h"
+#include "app/port_commands.h"
 #include "app/single_instance.h"
 #include "app/toolkit_check.h"
 #include "app/window_rect.h"
+#include "frame/frame_commands.h"
 #include "frame/frame_messages.h"
 #include "frame/main_frame.h"
 #include "platform/prompt.h"
@@ -107,9 +109,16 @@ bool CCorvaneApp::HandOverToRunningInstance() {
 
 void CCorvaneApp::CreateMainFrame() {
   main_frame_ = std::make_unique<CMainFrame>(MainTitle(), QString::fromStdString(env_.display_name));
-  main_frame_->ApplyStoredRect(*env_.profile);
+  main_frame_->ApplyLayout(*env_.profile);
   QObject::connect(main_frame_.get(), &CMainFrame::command, main_frame_.get(),
                    [this](uint32_t id) { OnCommand(id); });
+  QObject::connect(main_frame_.get(), &CMainFrame::closing, main_frame_.get(), [this] {
+    seams_->StopSearch(*this);
+    main_frame_->SaveLayout(*env_.profile);
+  });
+  app::PortCommandHooks hooks = seams_->PortHooks(*this);
+  hooks.help = [this](int context) { app::OpenHelp(env_.program_dir, context); };
+  port_commands_ = new app::PortCommands(seams_->port_table(), std::move(hooks), main_frame_.get());
   new app::InstanceServer(MainTitle(), main_frame_.get());  // owned by the frame
   main_frame_->show();
 }
@@ -119,6 +128,10 @@ void CCorvaneApp::OnCommand(uint32_t command_id) {
     case frame::kCmdAppAbout: ShowAbout(); break;
     case frame::kCmdHelpContents: app::OpenHelp(env_.program_dir, app::kHelpContentsContext); break;
     case frame::kCmdAppExit: main_frame_->close(); break;
+    case frame::kCmdVirtualPort: port_commands_->VirtualPort(); break;
+    case frame::kCmdConnectionStatus: port_commands_->ConnectionStatus(); break;
+    case frame::kCmdDeletePortByNumber:
+    case frame::kCmdDeletePortByNumberAlt: port_commands_->DeletePortByNumber(); break;
     default: break;
   }
 }

@@ -12,6 +12,9 @@
 
 class CMainFrame;
 class PleaseWaitDialog;
+namespace app {
+class PortCommands;
+}
 
 
 class CCorvaneApp {
@@ -30,6 +33,7 @@ class CCorvaneApp {
   const app::CommandLineOptions& command_line() const { return command_line_; }
   CMainFrame* main_frame() const { return main_frame_.get(); }
   PleaseWaitDialog* please_wait() const { return please_wait_.get(); }
+  app::PortCommands* port_commands() const { return port_commands_; }
   app::StartupSeams& seams() { return *seams_; }
 
   // The title the main window carries and a second instance looks for.
@@ -50,6 +54,7 @@ class CCorvaneApp {
   app::CommandLineOptions command_line_;
   std::unique_ptr<CMainFrame> main_frame_;
   std::unique_ptr<PleaseWaitDialog> please_wait_;
+  app::PortCommands* port_commands_ = nullptr;  // owned by the main window
 };
 
 // The running application object (null outside the GUI).

@@ -67,7 +67,7 @@ using FileDialog = QString (*)(QWidget*, const QString&, const QString&, const Q
 std::optional<std::string> AskFileName(FileDialog dialog, const platform::FileDialogRequest& request) {
   QString name = dialog(QApplication::activeWindow(), QString::fromStdString(request.title),
                         QString::fromStdString(request.initial_path), QString::fromStdString(request.filter), nullptr,
-                        QFileDialog::Options());
+                        request.confirm_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }

@@ -4,7 +4,12 @@
 // its step by overriding; the defaults do nothing, so start-up succeeds with a
 // plain main window until they exist.
 
+#include "app/port_commands.h"
+
 class CCorvaneApp;
+namespace ports {
+class PortTable;
+}
 
 namespace app {
 
@@ -26,6 +31,12 @@ class StartupSeams {
   virtual void ShutdownNetworkContext(CCorvaneApp&) {}
   virtual void DeletePorts(CCorvaneApp&) {}
   virtual void DeleteViews(CCorvaneApp&) {}
+  // The table CreatePortTable made; null when virtual ports are unavailable.
+  virtual ports::PortTable* port_table() { return nullptr; }
+  // What the port commands need from the device list and the search.
+  virtual PortCommandHooks PortHooks(CCorvaneApp&) { return {}; }
+  // Stops a running search and waits for its thread (the window is closing).
+  virtual void StopSearch(CCorvaneApp&) {}
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
-// The private messages of the main window (WM_APP + n) and the commands that
-// the plain frame itself offers.
+// The private messages of the main window (WM_APP + n). Other parts post them
+// through platform::MessageTarget or call the frame's typed slots; the numbers
+// stay as named constants because tests and the single-instance probe use them.
 
 #include <cstdint>
 
@@ -8,18 +9,29 @@
 
 namespace frame {
 
+// wParam = highest device status level 1-4: the window icon.
+inline constexpr uint32_t kMsgStatusLevel = platform::kWmApp + 0x02;
+// The current view changed; select the current view in the tree; the tree was
+// shown or hidden (wParam on/off); the set of views changed.
+inline constexpr uint32_t kMsgViewChanged = platform::kWmApp + 0x0A;
+inline constexpr uint32_t kMsgSelectCurrentView = platform::kWmApp + 0x0B;
+inline constexpr uint32_t kMsgViewTreeShown = platform::kWmApp + 0x0C;
+inline constexpr uint32_t kMsgViewsChanged = platform::kWmApp + 0x0D;
+// A found device record (search; single-address query). Records travel as
+// owning pointers through the frame's typed slots, never in wParam.
+inline constexpr uint32_t kMsgDeviceFound = platform::kWmApp + 0x0F;
+inline constexpr uint32_t kMsgDeviceQueried = platform::kWmApp + 0x16;
 // Status-bar text: wParam a string id, or lParam a heap-allocated std::string*
 // that the main window takes over and deletes (the sender's text may be gone
 // by the time the message is handled).
 inline constexpr uint32_t kMsgStatusText = platform::kWmApp + 0x10;
+// A search starts; the search thread ended.
+inline constexpr uint32_t kMsgSearchStarted = platform::kWmApp + 0x11;
+inline constexpr uint32_t kMsgSearchEnded = platform::kWmApp + 0x12;
 // Single-instance probe (both parameters 0), answered with kInstanceProbeAnswer.
 inline constexpr uint32_t kMsgInstanceProbe = platform::kWmApp + 0x13;
 inline constexpr intptr_t kInstanceProbeAnswer = 123456789;
-
-// Command ids.
-inline constexpr uint32_t kCmdRefreshList = 32789;
-inline constexpr uint32_t kCmdHelpContents = 32811;
-inline constexpr uint32_t kCmdAppAbout = 57664;
-inline constexpr uint32_t kCmdAppExit = 57665;
+// A port column was added to the view: per-port mode on.
+inline constexpr uint32_t kMsgPortColumnAdded = platform::kWmApp + 0x15;
 
 }  // namespace frame

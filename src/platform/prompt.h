@@ -33,6 +33,8 @@ struct FileDialogRequest {
   std::string title;
   std::string filter;        // e.g. "Text files (*.txt)"
   std::string initial_path;  // directory or file name
+  // Save dialogs: false when the caller asks about an existing file itself.
+  bool confirm_overwrite = true;
 };
 
 class Prompt {

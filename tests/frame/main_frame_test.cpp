@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
-#include <QStatusBar>
+#include <QTreeView>
 #include <thread>
 
 #include "frame/frame_messages.h"
+#include "platform/registry.h"
 #include "res/string_ids.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -17,24 +21,82 @@ class MainFrameTest : public ::testing::Test {
   CMainFrame frame_{"Corvane - Kestrune", "Corvane"};
 };
 
-TEST_F(MainFrameTest, StatusTextsPostedFromAnyThreadReachTheStatusBar) {
+TEST_F(MainFrameTest, StatusTextsShowOnlyWhileASearchHoldsThePane) {
+  frame_.Post(frame::kMsgStatusText, res::kIdsCancellingCurrentSearch, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(frame_.MessageText(), "") << "no search running: the text is dropped";
+  frame_.SetBusy(true);
   std::thread([&] { frame_.Post(frame::kMsgStatusText, 0, reinterpret_cast<intptr_t>(new std::string("Searching"))); })
       .join();
   QApplication::processEvents();
-  EXPECT_EQ(frame_.statusBar()->currentMessage(), "Searching");
-  frame_.Post(frame::kMsgStatusText, res::kIdsSearchingTheLocalNetwork, 0);
+  EXPECT_EQ(frame_.MessageText(), "Searching");
+  frame_.Post(frame::kMsgStatusText, res::kIdsCancellingCurrentSearch, 0);
   QApplication::processEvents();
-  EXPECT_EQ(frame_.statusBar()->currentMessage(), "Searching the local network...");
+  EXPECT_EQ(frame_.MessageText(), "Cancelling current search...");
+  frame_.SetBusy(false);
+  EXPECT_EQ(frame_.MessageText(), "");
 }
 
 TEST_F(MainFrameTest, AnswersTheInstanceProbeAndHandsOnOtherMessages) {
   QSignalSpy spy(&frame_, &CMainFrame::messageReceived);
   EXPECT_EQ(frame_.HandleMessage(frame::kMsgInstanceProbe, 0, 0), frame::kInstanceProbeAnswer);
-  frame_.Post(0x8002, 3, 0);
+  frame_.Post(frame::kMsgStatusLevel, 3, 0);
   QApplication::processEvents();
   ASSERT_EQ(spy.count(), 1) << "the probe is answered here, not handed on";
-  EXPECT_EQ(spy[0][0].toUInt(), 0x8002u);
-  EXPECT_EQ(spy[0][1].toULongLong(), 3u);
+  EXPECT_EQ(spy[0][0].toUInt(), frame::kMsgStatusLevel);
+  EXPECT_EQ(frame_.window_icon_id(), 143);
+  frame_.SetStatusIconsEnabled(false);
+  frame_.HandleMessage(frame::kMsgStatusLevel, 3, 0);
+  EXPECT_EQ(frame_.window_icon_id(), 128);
+}
+
+TEST_F(MainFrameTest, PortCommandsNeedTheListsFocusAndARowAndLaterWorkIsDisabled) {
+  frame::CommandState state;
+  frame_.SetCommandStateSource([&] { return state; });
+  frame_.UpdateCommands();
+  EXPECT_FALSE(frame_.action(frame::kCmdVirtualPort)->isEnabled());
+  state = {true, false, true, false, 6};
+  frame_.UpdateCommands();
+  EXPECT_TRUE(frame_.action(frame::kCmdVirtualPort)->isEnabled());
+  EXPECT_TRUE(frame_.action(frame::kCmdConnectionStatus)->isEnabled());
+  EXPECT_EQ(frame_.action(frame::kCmdVirtualPort)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+  state.multi_select = true;
+  frame_.UpdateCommands();
+  EXPECT_FALSE(frame_.action(frame::kCmdVirtualPort)->isEnabled());
+  for (uint32_t later : {frame::kCmdSearch, frame::kCmdNetworkInformation, frame::kCmdHttpSession,
+                         frame::kCmdStartupOptions, frame::kCmdEmailSupport, frame::kCmdCreateNewView})
+    EXPECT_FALSE(frame_.action(later)->isEnabled()) << later;
+  frame_.SetBusy(true);
+  EXPECT_TRUE(frame_.action(frame::kCmdStop)->isEnabled());
+  EXPECT_FALSE(frame_.action(frame::kCmdRefreshList)->isEnabled());
+  frame_.SetBusy(false);
+}
+
+TEST_F(MainFrameTest, LayoutSurvivesACloseWithTheOthersFlagBitsKept) {
+  TempDir dir;
+  platform::Registry registry(dir.File("settings.reg"));
+  platform::Profile profile(registry, "Software\\Kestrune\\Corvane");
+  profile.WriteProfileInt("General", "Flags", 0x300);
+  profile.WriteProfileInt("General", "Splitter", 180);
+  frame_.SetPanes(new QTreeView, new QTreeView);
+  frame_.ApplyLayout(profile);
+  frame_.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame_.tree_shown());
+  frame_.action(frame::kCmdShowViewTree)->trigger();  // hide the tree
+  frame_.action(frame::kCmdStyleList)->trigger();
+  frame_.SaveLayout(profile);
+  EXPECT_EQ(profile.GetProfileInt("General", "Flags", 0), 0x300u | frame::kFlagTreeHidden | frame::kFlagPerPort |
+                                                              frame::kFlagListStyle);
+  EXPECT_EQ(profile.GetProfileInt("General", "Splitter", 0), 180u) << "the hidden pane keeps its width";
+  EXPECT_EQ(frame::ReadBands(profile).size(), 4u);
+
+  CMainFrame again("Corvane - Kestrune", "Corvane");
+  again.SetPanes(new QTreeView, new QTreeView);
+  again.ApplyLayout(profile);
+  EXPECT_FALSE(again.tree_shown());
+  EXPECT_EQ(again.flags().list_style, frame::ListStyle::List);
+  EXPECT_EQ(again.geometry().size(), frame_.geometry().size());
 }
 
 TEST_F(MainFrameTest, ActivateRestoresAMinimizedWindow) {
