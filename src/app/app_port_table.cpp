@@ -30,7 +30,7 @@ std::unique_ptr<ports::PortTable> MakePortTable(const AppEnvironment& env, const
 }
 
 void PortTableSeams::CreatePortTable(CCorvaneApp& app) {
-  const std::string port_dir = platform::ResolvePortDir("");
+  const std::string port_dir = platform::ResolvePortDir(port_dir_);
   int error = 0;
   table_ = MakePortTable(app.env(), port_dir, nullptr, &error);
   if (!table_) {

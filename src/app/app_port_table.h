@@ -24,11 +24,14 @@ std::unique_ptr<ports::PortTable> MakePortTable(const AppEnvironment& env, const
 // directory with every stored port restored; every port deleted at exit.
 class PortTableSeams : public StartupSeams {
  public:
+  // `port_dir` empty: the default port directory.
+  explicit PortTableSeams(std::string port_dir = {}) : port_dir_(std::move(port_dir)) {}
   void CreatePortTable(CCorvaneApp& app) override;
   void DeletePorts(CCorvaneApp& app) override;
   ports::PortTable* port_table() override { return table_.get(); }
 
  private:
+  std::string port_dir_;
   std::unique_ptr<ports::PortTable> table_;
 };
 

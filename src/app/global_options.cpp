@@ -50,7 +50,10 @@ std::string CurrentProgramPath(const char* argv0) {
 
 std::string UsageText() {
   return "Usage: corvane [--settings FILE] [/new] [/v VIEW]\n"
-         "       corvane [--settings FILE] --headless [--port-dir DIR] [--log]\n"
+         "       corvane --demo
+"
+         "       corvane [--settings FILE] --headless [--port-dir DIR] [--log]
+"
          "       corvane [--settings FILE] port list | add ... | remove ...\n"
          "       corvane [--settings FILE] discover [options] [ENTRY...]\n"
          "       corvane [--settings FILE] view list | show NAME [--json]\n"
@@ -60,6 +63,8 @@ std::string UsageText() {
          "                   $CORVANE_SETTINGS, else $XDG_CONFIG_HOME/<company>/<program>.reg\n"
          "  /new             start another instance (the window opens at the top left)\n"
          "  /v VIEW          open the view VIEW (stored as the current view)\n"
+         "  --demo           run on 8 simulated device servers (127.77.0.1-8) with\n"
+         "                   settings and ports of its own under $XDG_RUNTIME_DIR\n"
          "  --headless       serve the stored virtual ports without windows\n"
          "  --log            with --headless: print each port's log lines\n"
          "  port ...         list, add or remove stored virtual ports\n"

@@ -1,16 +1,31 @@
 #include "app/gui_main.h"
 
 #include <QApplication>
+#include <arpa/inet.h>
+#include <cstdlib>
 
-#include "app/program_seams.h"
+#include "app/view_seams.h"
 #include "app/corvane_app.h"
 #include "app/qt_prompt.h"
 #include "app/stop_signals.h"
 #include "platform/prompt.h"
 
 namespace app {
+namespace {
 
-int RunGui(int argc, char** argv, const GlobalOptions& options) {
+// Where "search the local network" sends: the limited broadcast, or the
+// address in CORVANE_BROADCAST_ADDRESS (tests that start the program keep
+// their searches on loopback with it).
+uint32_t LocalBroadcast() {
+  const char* text = std::getenv("CORVANE_BROADCAST_ADDRESS");
+  in_addr address{};
+  if (text && ::inet_pton(AF_INET, text, &address) == 1) return ntohl(address.s_addr);
+  return discovery::kLimitedBroadcast;
+}
+
+}  // namespace
+
+int RunGui(int argc, char** argv, const GlobalOptions& options, std::unique_ptr<StartupSeams> seams) {
   BlockStopSignals();
   QApplication application(argc, argv);
   StopSignalQuitter quit_on_signal;
@@ -18,7 +33,7 @@ int RunGui(int argc, char** argv, const GlobalOptions& options) {
   platform::SetPrompt(&prompt);
   int code = 0;
   {
-    CCorvaneApp corvane(options, std::make_unique<ProgramSeams>());
+    CCorvaneApp corvane(options, seams ? std::move(seams) : std::make_unique<ViewSeams>("", LocalBroadcast()));
     if (corvane.InitInstance()) code = application.exec();
   }
   platform::SetPrompt(nullptr);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/demo.h"
 #include "app/global_options.h"
 #include "app/gui_main.h"
 #include "app/headless.h"
@@ -53,5 +54,6 @@ int main(int argc, char** argv) {
   if (app::IsDiscoverCommand(options)) return app::RunDiscoverCommand(options);
   if (app::IsViewCommand(options)) return app::RunViewCommand(options);
   if (app::IsHeadless(options)) return app::RunHeadless(options);
+  if (app::IsDemo(options)) return app::RunDemo(argc, argv, options);
   return app::RunGui(argc, argv, options);
 }

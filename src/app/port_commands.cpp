@@ -26,7 +26,10 @@ std::string WithCom(const char* format, int n) { return res::FormatText(format, 
 PortCommands::PortCommands(ports::PortTable* table, PortCommandHooks hooks, QWidget* parent_window)
     : QObject(parent_window), table_(table), hooks_(std::move(hooks)), parent_window_(parent_window) {}
 
-PortCommands::~PortCommands() = default;
+PortCommands::~PortCommands() {
+  // The windows look ports up in the table, which may go right after this.
+  for (auto& [n, window] : windows_) delete window.data();
+}
 
 std::optional<SelectedServerPort> PortCommands::DescribedSelection() {
   std::optional<SelectedServerPort> selected = hooks_.selected ? hooks_.selected() : std::nullopt;

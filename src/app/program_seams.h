@@ -9,6 +9,7 @@ namespace app {
 
 class ProgramSeams : public PortTableSeams {
  public:
+  using PortTableSeams::PortTableSeams;
   void InitNetworkContext(CCorvaneApp& app) override;
   void ShutdownNetworkContext(CCorvaneApp& app) override;
 };

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/device_record.h"
 #include "frame/frame_icons.h"
 #include "frame/frame_messages.h"
 #include "platform/profile.h"
@@ -433,6 +434,20 @@ void CMainFrame::SetStatusLevel(int level) {
 }
 
 bool CMainFrame::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == frame::kMsgDeviceFound || message == frame::kMsgDeviceQueried) {
+    // Owned from here on: freed with the queued call if it never runs.
+    auto record = std::shared_ptr<devices::DeviceRecord>(reinterpret_cast<devices::DeviceRecord*>(wParam));
+    const uint64_t generation = search_generation_.load();
+    return QMetaObject::invokeMethod(
+        this,
+        [this, message, record, generation] {
+          if (generation != search_generation_.load() || (message == frame::kMsgDeviceFound && !busy_) ||
+              !record_sink_ || record.use_count() != 1)
+            return;
+          record_sink_(std::make_unique<devices::DeviceRecord>(std::move(*record)), message);
+        },
+        Qt::QueuedConnection);
+  }
   // Queued on this object: dropped, not run, if the window is gone first.
   return QMetaObject::invokeMethod(
       this, [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); }, Qt::QueuedConnection);

@@ -14,8 +14,10 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "frame/frame_commands.h"
 #include "frame/frame_layout.h"
@@ -33,6 +35,9 @@ class QToolBar;
 namespace platform {
 class Profile;
 }
+namespace devices {
+class DeviceRecord;
+}
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
   Q_OBJECT
@@ -47,6 +52,16 @@ class CMainFrame : public QMainWindow, public platform::MessageTarget {
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Queues a menu command, as posting WM_COMMAND does.
   void PostCommand(uint32_t command_id);
+
+  // Found device records (kMsgDeviceFound, kMsgDeviceQueried; the record
+  // pointer in wParam is owned from the moment it is posted) go to the sink
+  // with their message. A record of a search that has ended since it was
+  // posted, or a found record while no search runs, is freed instead; so is
+  // one still queued when the window goes.
+  using RecordSink = std::function<void(std::unique_ptr<devices::DeviceRecord>, uint32_t message)>;
+  void SetRecordSink(RecordSink sink) { record_sink_ = std::move(sink); }
+  // Starts a new search generation: records posted before are dropped.
+  void BeginSearch() { ++search_generation_; }
 
   // The view tree (left) and the device list (right).
   void SetPanes(QWidget* tree, QWidget* list);
@@ -121,6 +136,8 @@ class CMainFrame : public QMainWindow, public platform::MessageTarget {
   QSplitter* splitter_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   std::function<frame::CommandState()> state_source_;
+  RecordSink record_sink_;
+  std::atomic<uint64_t> search_generation_{0};
   frame::FrameFlags flags_;
   int tree_width_ = frame::kDefaultSplitter;
   bool busy_ = false;

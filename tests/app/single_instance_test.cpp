@@ -93,6 +93,11 @@ TEST_F(SingleInstanceTest, WithNewBothRunAndTheNewWindowStartsInTheCorner) {
   platform::Registry preset(settings_);
   for (auto [name, value] : {std::pair{"Left", 100u}, {"Top", 50u}, {"Right", 700u}, {"Bottom", 490u}, {"RunIndex", 3u}})
     preset.SetDword(std::string(kAppKey) + "\\General", name, value);
+  // The view exists (opening a missing one would store the view opened
+  // instead) and searches nothing.
+  preset.SetDword(std::string(kAppKey) + "\\Views\\Lab", "Type", 6);
+  preset.SetDword(std::string(kAppKey) + "\\Views\\Lab", "Icons", 16);
+  preset.SetDword(std::string(kAppKey) + "\\Views\\Lab", "NetSearchBuild", 0);
   QProcess second;
   Start(second, {"/new", "/v", "Lab"});
   const bool view_written = PumpUntil([&] {

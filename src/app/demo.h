@@ -1,0 +1,54 @@
+#pragma once
+// `corvane --demo`: the program on simulated device servers. It starts
+// `corvane-devsim --demo` (8 servers on 127.77.0.1-8, found next to the
+// program) as its child, runs on a settings file and port directory of its
+// own under $XDG_RUNTIME_DIR (the user's settings and ports are never
+// touched), opens a start view that asks those 8 addresses only, and stops
+// the simulator when it ends: at exit, on SIGINT or SIGTERM, and through the
+// parent-death signal if the program crashes.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "app/global_options.h"
+
+namespace platform {
+class Profile;
+}
+
+namespace app {
+
+inline constexpr char kDemoFlag[] = "--demo";
+inline constexpr char kDemoViewName[] = "Demo Servers";
+inline constexpr int kDemoDevices = 8;
+
+bool IsDemo(const GlobalOptions& options);
+// $XDG_RUNTIME_DIR/corvane-demo, else /tmp/corvane-demo-<uid>.
+std::string DemoDirectory();
+// The demo's start view: the 8 simulated servers asked one by one, no broadcast.
+void WriteDemoView(platform::Profile& profile);
+
+// The simulator as a child process, stopped and reaped with this object.
+class DemoSimulator {
+ public:
+  // Starts `program` with `args` and waits until it says it is ready.
+  // pid() is 0 and error() says why when it failed.
+  DemoSimulator(const std::string& program, const std::vector<std::string>& args);
+  ~DemoSimulator();
+  DemoSimulator(const DemoSimulator&) = delete;
+  DemoSimulator& operator=(const DemoSimulator&) = delete;
+  pid_t pid() const { return pid_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  void Stop();
+  pid_t pid_ = 0;
+  int output_ = -1;
+  std::string error_;
+};
+
+// Runs the GUI as a demo; returns the exit code.
+int RunDemo(int argc, char** argv, GlobalOptions options);
+
+}  // namespace app
