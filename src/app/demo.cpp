@@ -148,6 +148,10 @@ void DemoSimulator::Stop() {
   output_ = -1;
 }
 
+std::unique_ptr<StartupSeams> MakeDemoSeams(const std::string& port_dir) {
+  return std::make_unique<DemoSeams>(port_dir);
+}
+
 int RunDemo(int argc, char** argv, GlobalOptions options) {
   const std::string dir = DemoDirectory();
   const std::string port_dir = dir + "/ports";
@@ -168,7 +172,7 @@ int RunDemo(int argc, char** argv, GlobalOptions options) {
                  ProgramDirectory(options.program_path).c_str(), kSimulatorName);
     return 1;
   }
-  return RunGui(argc, argv, options, std::make_unique<DemoSeams>(port_dir));
+  return RunGui(argc, argv, options, MakeDemoSeams(port_dir));
 }
 
 }  // namespace app

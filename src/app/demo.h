@@ -7,11 +7,13 @@
 // the simulator when it ends: at exit, on SIGINT or SIGTERM, and through the
 // parent-death signal if the program crashes.
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "app/global_options.h"
+#include "app/startup_seams.h"
 
 namespace platform {
 class Profile;
@@ -47,6 +49,10 @@ class DemoSimulator {
   int output_ = -1;
   std::string error_;
 };
+
+// The demo's start-up steps: ViewSeams on `port_dir` whose "local network"
+// is a loopback address, with the demo view written before the views load.
+std::unique_ptr<StartupSeams> MakeDemoSeams(const std::string& port_dir);
 
 // Runs the GUI as a demo; returns the exit code.
 int RunDemo(int argc, char** argv, GlobalOptions options);

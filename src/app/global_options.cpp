@@ -50,10 +50,8 @@ std::string CurrentProgramPath(const char* argv0) {
 
 std::string UsageText() {
   return "Usage: corvane [--settings FILE] [/new] [/v VIEW]\n"
-         "       corvane --demo
-"
-         "       corvane [--settings FILE] --headless [--port-dir DIR] [--log]
-"
+         "       corvane --demo\n"
+         "       corvane [--settings FILE] --headless [--port-dir DIR] [--log]\n"
          "       corvane [--settings FILE] port list | add ... | remove ...\n"
          "       corvane [--settings FILE] discover [options] [ENTRY...]\n"
          "       corvane [--settings FILE] view list | show NAME [--json]\n"

@@ -125,6 +125,9 @@ void PortStatusWindow::Refresh() {
   log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 
+QString PortStatusWindow::rx_text() const { return rx_->text(); }
+QString PortStatusWindow::tx_text() const { return tx_->text(); }
+
 void PortStatusWindow::OnLogging(bool on) {
   if (ports::PortStatus* status = lookup_(com_number_)) status->log.SetLogging(on);
   clear_->setEnabled(on);

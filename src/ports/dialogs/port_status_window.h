@@ -32,6 +32,9 @@ class PortStatusWindow : public QDialog {
   // Writes the shown log to `path`: asks before overwriting; a failed write
   // reports "Unable to open the requested file." and leaves the old file whole.
   bool SaveLogTo(const std::string& path);
+  // The counts as shown.
+  QString rx_text() const;
+  QString tx_text() const;
   // One refresh, as the timer does it.
   void Refresh();
 
