@@ -41,6 +41,8 @@ class ViewSeams : public ProgramSeams {
   // Stops the running search, empties the list and searches the open view anew.
   void Refresh();
   bool busy() const;
+  // The open view's devices (null before a view is open).
+  devices::DeviceTable* Table() const;
 
  private:
   void OpenNode(views::ViewNode* node, bool refresh, bool force);
@@ -58,7 +60,6 @@ class ViewSeams : public ProgramSeams {
   std::optional<SelectedServerPort> Selected() const;
   std::optional<SelectedServerPort> FindAgain(const ports::ServerPort& server);
   discovery::DiscoverySearch* Engine() const;
-  devices::DeviceTable* Table() const;
 
   uint32_t local_broadcast_;
   CCorvaneApp* app_ = nullptr;
