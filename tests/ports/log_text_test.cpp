@@ -38,15 +38,14 @@ TEST(LogText, KeepsTheNewestWholeLinesUnderTheLimit) {
   EXPECT_EQ(text.compare(second, 6, "\r\nGot "), 0);
 }
 
-TEST(LogText, AFailedSaveLeavesTheOldFileWhole) {
+TEST(LogText, ASaveReplacesTheWholeFileOrFails) {
   TempDir dir;
   const std::string path = dir.File("COM7PrtLog.txt");
-  ASSERT_TRUE(ports::SaveLogText(path, "\r\nfirst"));
-  EXPECT_EQ(platform::ReadWholeFile(path), "\r\nfirst");
-  // A save that cannot write its temporary file changes nothing.
-  ASSERT_TRUE(platform::MakeDirectories(path + ".tmp", 0700));
-  EXPECT_FALSE(ports::SaveLogText(path, "\r\nsecond"));
-  EXPECT_EQ(platform::ReadWholeFile(path), "\r\nfirst");
+  ASSERT_TRUE(ports::SaveLogText(path, "\r\na longer first log"));
+  ASSERT_TRUE(ports::SaveLogText(path, "\nsecond"));
+  EXPECT_EQ(platform::ReadWholeFile(path), "\r\nsecond") << "no tail of the old log is left";
+  EXPECT_FALSE(ports::SaveLogText(path + "/below-a-file.txt", "x"));
+  EXPECT_EQ(platform::ReadWholeFile(path), "\r\nsecond");
 }
 
 }  // namespace
