@@ -219,6 +219,7 @@ void ViewSeams::OnSearchEnded() {
   frame_->SetBusy(false);
   SyncVirtualPorts();
   RebuildKeepingSelection();
+  list_->ApplyMeasuredWidths();
   list_->EnsureSelection();
   const views::ViewRecord& view = manager_->record();
   const devices::DeviceTable* table = Table();

@@ -10,6 +10,7 @@ namespace {
 
 // A width change is saved once the user stops dragging.
 constexpr int kResizeSaveMs = 300;
+constexpr int kTitlePadding = 12;
 
 }  // namespace
 
@@ -46,9 +47,14 @@ void DeviceListView::ApplyColumnLayout() {
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     // The model's column order is the view's: undo any leftover visual move.
     if (head->visualIndex(i) != i) head->moveSection(head->visualIndex(i), i);
-    if (!view_->auto_widths()) head->resizeSection(i, view_->ColumnWidth(columns[static_cast<size_t>(i)]));
+    // Automatic widths start at the title's width + 12; the rows are measured
+    // once a search has ended (ApplyMeasuredWidths), not at every rebuild.
+    const int width = view_->auto_widths()
+                          ? head->fontMetrics().horizontalAdvance(model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                kTitlePadding
+                          : view_->ColumnWidth(columns[static_cast<size_t>(i)]);
+    head->resizeSection(i, width);
   }
-  if (view_->auto_widths()) ApplyMeasuredWidths();
   const views::SortOrder sort = view_->sort();
   const auto mark = std::find(columns.begin(), columns.end(), sort.column);
   head->setSortIndicator(mark == columns.end() ? 0 : static_cast<int>(mark - columns.begin()),
