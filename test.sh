@@ -8,6 +8,13 @@ scripts/setup-deps.sh
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 scripts/build.sh build-asan -DCORVANE_SANITIZE=ON
+# ThreadSanitizer for the suites whose code crosses threads (label "threaded"):
+# only their test targets are built, which keeps the step within CI time.
+threaded_tests=(platform_tests ports_tests snmp_tests devsim_tests)
+if [[ ! -f build-tsan/build.ninja ]]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON
+fi
+cmake --build build-tsan -j "$(nproc)" --target "${threaded_tests[@]}"
 
 status=0
 passed=0
@@ -33,6 +40,8 @@ run_ctest build --timeout 600
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan --timeout 900 -LE no-sanitizer
+echo "== tests (ThreadSanitizer: platform, ports, snmp, simulator)"
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan --timeout 900 -L threaded -LE no-sanitizer
 
 for extra in scripts/test.d/*.sh; do
   [[ -e $extra ]] || continue
