@@ -41,7 +41,10 @@ echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan --timeout 900 -LE no-sanitizer
 echo "== tests (ThreadSanitizer: platform, ports, snmp, simulator)"
-TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan --timeout 900 -L threaded -LE no-sanitizer
+# The thread-count check of the pty churn test would count ThreadSanitizer's
+# own background thread, which starts during that test when it runs alone.
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan --timeout 900 -L threaded -LE no-sanitizer \
+  -E 'PtyPort.ManyCreatesAndDeletesLeaveNothingBehind'
 
 for extra in scripts/test.d/*.sh; do
   [[ -e $extra ]] || continue
