@@ -12,10 +12,10 @@
 
 #include "app/app_environment.h"
 #include "app/json_text.h"
+#include "app/search_setup.h"
 #include "devices/device_rows.h"
 #include "discovery/discovery_search.h"
 #include "discovery/search_entry.h"
-#include "discovery/snmp_details.h"
 #include "platform/ipv4_text.h"
 #include "ports/port_store.h"
 #include "ports/port_table.h"
@@ -188,14 +188,10 @@ int RunDiscoverCommand(const GlobalOptions& options) {
     plan = {a.local, !a.entries.empty(), a.entries, false};
   }
 
-  discovery::SearchSettings settings;
-  settings.port = static_cast<uint16_t>(a.port.value_or(LoadDiscoveryPort(*env.profile)));
-  settings.broadcast_wait_ms = a.timeout.value_or(app.broadcast);
-  settings.max_passes = app.max_broadcast;
+  discovery::SearchSettings settings = StoredSearchSettings(*env.profile, app, vendors);
+  if (a.port) settings.port = static_cast<uint16_t>(*a.port);
+  if (a.timeout) settings.broadcast_wait_ms = *a.timeout;
   if (a.broadcast) settings.local_broadcast = *a.broadcast;
-  settings.masks = {app.warning_mask, app.error_mask};
-  settings.vendor_tags.push_back(res::LoadText(res::kIdsPrimaryVendorTag));
-  for (const auto& row : vendors.rows()) settings.vendor_tags.push_back(row.tag);
 
   // Details: asked for, or shown by the view's columns.
   plan.needs_details |= a.details;
@@ -206,8 +202,7 @@ int RunDiscoverCommand(const GlobalOptions& options) {
   snmpmgr::SnmpLibrary snmp_library;
   platform::QueueTarget window;
   discovery::DiscoverySearch search(&window, settings);
-  search.SetDetailReader(discovery::MakeSnmpDetailReader(
-      app.get_timeout, [&vendors](const std::string& tag) { return vendors.Find(tag); }));
+  InstallDetailReader(search, app, vendors);
   const bool progress = ::isatty(STDERR_FILENO);
   search.StartSearch(plan);
   int pass = 0;

@@ -7,6 +7,7 @@
 
 #include "app/corvane_app.h"
 #include "app/report_error.h"
+#include "app/search_setup.h"
 #include "devices/device_rows.h"
 #include "frame/frame_commands.h"
 #include "frame/frame_messages.h"
@@ -51,11 +52,12 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   app_ = &app;
   frame_ = app.main_frame();
   platform::Profile& profile = *app.env().profile;
-  manager_ = std::make_unique<views::ViewManager>(profile, frame_, [this, &profile](views::ViewNode&) {
-    discovery::SearchSettings settings;
-    settings.port = static_cast<uint16_t>(LoadDiscoveryPort(profile));
+  manager_ = std::make_unique<views::ViewManager>(profile, frame_, [this, &profile, &app](views::ViewNode&) {
+    discovery::SearchSettings settings = StoredSearchSettings(profile, app.env().settings, app.env().vendors);
     settings.local_broadcast = local_broadcast_;
-    return std::make_unique<discovery::DiscoverySearch>(frame_, settings);
+    auto search = std::make_unique<discovery::DiscoverySearch>(frame_, settings);
+    InstallDetailReader(*search, app.env().settings, app.env().vendors);
+    return search;
   });
   manager_->LoadTree();
 
@@ -160,6 +162,7 @@ void ViewSeams::Refresh() {
   plan.search_local = view.search_local();
   plan.search_listed = view.search_listed();
   plan.entries = view.search_list();
+  plan.needs_details = view.NeedsDetails();
   frame_->SetBusy(true);
   if (!engine->StartSearch(plan)) frame_->SetBusy(false);
   ticks_ = 0;

@@ -4,7 +4,7 @@
 
 #include "platform/ipv4_text.h"
 #include "platform/printable_text.h"
-#include "platform/udp_socket.h"
+#include "platform/resolve.h"
 #include "snmp/value_text.h"
 #include "snmpmgr/result_codes.h"
 
