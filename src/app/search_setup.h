@@ -1,7 +1,7 @@
 #pragma once
 // How a search is set up from the stored settings, shared by the main
 // window's views and `corvane discover`: both honour the same time-outs,
-// status masks and vendor tags, and both read device details the same way.
+// status masks and vendor tags.
 
 #include "app/app_settings.h"
 #include "discovery/discovery_search.h"

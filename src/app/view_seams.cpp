@@ -55,9 +55,7 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   manager_ = std::make_unique<views::ViewManager>(profile, frame_, [this, &profile, &app](views::ViewNode&) {
     discovery::SearchSettings settings = StoredSearchSettings(profile, app.env().settings, app.env().vendors);
     settings.local_broadcast = local_broadcast_;
-    auto search = std::make_unique<discovery::DiscoverySearch>(frame_, settings);
-    InstallDetailReader(*search, app.env().settings, app.env().vendors);
-    return search;
+    return std::make_unique<discovery::DiscoverySearch>(frame_, settings);
   });
   manager_->LoadTree();
 
@@ -162,7 +160,6 @@ void ViewSeams::Refresh() {
   plan.search_local = view.search_local();
   plan.search_listed = view.search_listed();
   plan.entries = view.search_list();
-  plan.needs_details = view.NeedsDetails();
   frame_->SetBusy(true);
   if (!engine->StartSearch(plan)) frame_->SetBusy(false);
   ticks_ = 0;
