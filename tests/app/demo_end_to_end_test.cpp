@@ -27,6 +27,7 @@
 #include "ports/dialogs/port_status_window.h"
 #include "ports/dialogs/virtual_port_dialog.h"
 #include "ports/port_table.h"
+#include "support/next_dialog.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "ui/device_list_model.h"
@@ -47,17 +48,7 @@ bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
   return true;
 }
 
-void OnNextDialog(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(dialog);
-    }
-  });
-  timer->start(5);
-}
+using test_support::OnNextDialog;
 
 // With CORVANE_SCREENSHOT_DIR set (scripts/screenshots.sh), the windows are
 // saved as the README shows them.

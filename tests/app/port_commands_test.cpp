@@ -22,6 +22,7 @@
 #include "ports/dialogs/virtual_port_dialog.h"
 #include "ports/log_text.h"
 #include "ports/port_table.h"
+#include "support/next_dialog.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,18 +30,7 @@ namespace {
 using ports::testing::FakeDriver;
 using ports::testing::FakeDriverState;
 
-// Runs `act` on the next modal dialog as soon as it shows.
-void OnNextDialog(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(dialog);
-    }
-  });
-  timer->start(5);
-}
+using test_support::OnNextDialog;
 
 class PortCommandsTest : public ::testing::Test {
  protected:
