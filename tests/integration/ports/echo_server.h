@@ -1,7 +1,8 @@
 #pragma once
 // A device server's serial port on loopback that echoes what it receives, raw,
 // one thread per connection. It can reset every connection after a given
-// number of bytes to play a server that fails mid-stream.
+// number of bytes to play a server that fails mid-stream, or flood every
+// connection with bytes for as long as it lasts.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,12 +36,14 @@ class EchoServer {
   std::string port_text() const { return std::to_string(port_); }
   // Resets each connection once it has echoed this many bytes (0: never).
   void ResetAfter(size_t bytes) { reset_after_ = bytes; }
+  // Sends bytes on every new connection without pause instead of echoing.
+  void Flood() { flood_ = true; }
   int connections() const { return connections_; }
 
  private:
-  bool Wait(int fd) {
+  bool Wait(int fd, short events = POLLIN) {
     while (!stop_) {
-      pollfd p{fd, POLLIN, 0};
+      pollfd p{fd, events, 0};
       if (::poll(&p, 1, 50) == 1) return true;
     }
     return false;
@@ -51,7 +54,7 @@ class EchoServer {
       if (fd < 0) continue;
       ++connections_;
       std::lock_guard lock(mutex_);
-      workers_.emplace_back(&EchoServer::Echo, this, fd);
+      workers_.emplace_back(flood_ ? &EchoServer::Send : &EchoServer::Echo, this, fd);
     }
   }
   void Echo(int fd) {
@@ -71,10 +74,18 @@ class EchoServer {
     ::close(fd);
   }
 
+  void Send(int fd) {
+    const std::vector<char> block(16384, 'f');
+    while (Wait(fd, POLLOUT) && ::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != -1) {
+    }
+    ::close(fd);
+  }
+
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<size_t> reset_after_{0};
+  std::atomic<bool> flood_{false};
   std::atomic<int> connections_{0};
   std::thread acceptor_;
   std::mutex mutex_;

@@ -139,24 +139,29 @@ struct UnreadListener {
   std::vector<int> queued;
 };
 
-// A server that never reads what a program floods it with, and one whose
-// connect is never answered: SIGTERM ends the run within 2 s all the same,
-// with every link removed.
+// A server that never reads what a program floods it with, one whose connect
+// is never answered, and one that floods a program that never reads: SIGTERM
+// ends the run within 2 s all the same, with every link removed.
 TEST_F(HeadlessTest, StopsWithinTwoSecondsWhateverTheServerDoes) {
   struct Case {
     const char* reason;
-    int backlog, queued;
+    int backlog, queued;  // an unread listener, unless the server floods
+    bool flood;
     std::vector<std::string> client;
   };
   const Case cases[] = {
-      {"server never reads", 8, 0, {"--timeout", "30", "stream", "10000000"}},
-      {"connect never answered", 0, 3, {"open"}},
+      {"server never reads", 8, 0, false, {"--timeout", "30", "stream", "10000000"}},
+      {"connect never answered", 0, 3, false, {"open"}},
+      {"server floods a program that never reads", 0, 0, true, {"open"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    UnreadListener server(c.backlog, c.queued);
-    ASSERT_EQ(Run({"port", "add", "COM42", "--ip", "127.0.0.1", "--tcp", std::to_string(server.port), "--hw",
-                   "00204A000001", "--device-port", "0"}),
+    UnreadListener unread(c.backlog, c.queued);
+    EchoServer flooder;
+    flooder.Flood();
+    const std::string tcp_port = c.flood ? flooder.port_text() : std::to_string(unread.port);
+    ASSERT_EQ(Run({"port", "add", "COM42", "--ip", "127.0.0.1", "--tcp", tcp_port, "--hw", "00204A000001",
+                   "--device-port", "0"}),
               0);
     ChildProcess program({Program(), "--settings", settings_, "--headless", "--port-dir", port_dir_, "--log"});
     ASSERT_THAT(program.ReadUntilText("corvane: serving"), HasSubstr("serving 1 virtual port(s)"));
@@ -165,6 +170,9 @@ TEST_F(HeadlessTest, StopsWithinTwoSecondsWhateverTheServerDoes) {
     args.push_back(port_dir_ + "/COM42");
     ChildProcess client(args);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (c.flood) {
+      EXPECT_EQ(flooder.connections(), 1);
+    }
     const auto start = std::chrono::steady_clock::now();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
