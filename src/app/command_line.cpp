@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cctype>
 #include <optional>
 
 namespace app {
@@ -24,6 +25,14 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   return options;
+}
+
+bool SkipsFirstRefresh(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const std::string& first = args.front();
+  return first.size() >= 3 && (first[0] == '/' || first[0] == '-') &&
+         std::tolower(static_cast<unsigned char>(first[1])) == 'n' &&
+         std::tolower(static_cast<unsigned char>(first[2])) == 's';
 }
 
 }  // namespace app

@@ -23,4 +23,9 @@ struct CommandLineOptions {
 
 CommandLineOptions ParseCommandLine(const std::vector<std::string>& args);
 
+// Whether the command line begins with a switch whose second and third
+// characters are n and s in either case ("/ns", "-NS", "/nsquiet"): the first
+// "Refresh List" then searches nothing and only puts the focus on the window.
+bool SkipsFirstRefresh(const std::vector<std::string>& args);
+
 }  // namespace app

@@ -77,8 +77,12 @@ bool CCorvaneApp::InitInstance() {
   if (!seams_->LoadViews(*this)) return false;
   // 17.
   env_.settings.discovery_port = app::LoadDiscoveryPort(*env_.profile);
-  // 18. The first refresh runs as soon as the message loop starts.
-  main_frame_->PostCommand(frame::kCmdRefreshList);
+  // 18. The first refresh runs as soon as the message loop starts; "/ns"
+  // makes it only put the focus on the window.
+  if (app::SkipsFirstRefresh(options_.args))
+    QMetaObject::invokeMethod(main_frame_.get(), &QWidget::activateWindow, Qt::QueuedConnection);
+  else
+    main_frame_->PostCommand(frame::kCmdRefreshList);
   // 19. Start minimized. Without a notification-area icon to bring it back, the
   // window is minimised rather than hidden.
   if (env_.profile->GetProfileInt(app::kSectionGeneral, kValueFlags, 0) & kFlagStartMinimized)

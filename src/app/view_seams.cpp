@@ -78,6 +78,7 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   QObject::connect(frame_, &CMainFrame::perPortModeChanged, frame_, [this](bool on) {
     model_->SetPerPort(on);
     SyncVirtualPorts();
+    if (on && manager_->current() && !manager_->record().HasPortColumn()) OfferToModifyColumns();
   });
   QObject::connect(frame_, &CMainFrame::multiSelectChanged, frame_, [this](bool on) { model_->SetMultiSelect(on); });
   QObject::connect(frame_, &CMainFrame::listStyleChanged, frame_, [this](frame::ListStyle style) {
@@ -101,6 +102,15 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   QObject::connect(tree_, &ViewTree::viewDoubleClicked, frame_, [this](views::ViewNode* node) {
     if (node == manager_->current()) Refresh();
     else OpenNode(node, true, false);
+  });
+  QObject::connect(tree_, &ViewTree::menuRequested, frame_,
+                   [this, refresh_always](views::ViewNode* node, const QPoint& at) {
+                     const frame::TreeNodeState state{node->IsView(), opened_.count(node) != 0, refresh_always};
+                     tree_->PrepareMenu(node, state)->popup(at);
+                   });
+  QObject::connect(tree_, &ViewTree::nodeCommand, frame_, [this](uint32_t id, views::ViewNode* node) {
+    if (id == frame::kCmdOpenView) OpenNode(node, true, false);
+    else if (id == frame::kCmdOpenAndRefresh) OpenNode(node, true, true);
   });
   uint32_t double_click = profile.GetProfileInt(kSectionGeneral, kValueDoubleClick, frame::kCmdConnectionStatus);
   if (double_click != frame::kCmdVirtualPort && double_click != frame::kCmdConfigurationWizard)
@@ -227,6 +237,14 @@ void ViewSeams::OnSearchEnded() {
                         ? static_cast<int>(devices::HighestLevel(*table, model_->rows()))
                         : 0;
   frame_->SetStatusLevel(level);
+}
+
+void ViewSeams::OfferToModifyColumns() {
+  // Per-port rows without a port column look like repeated devices.
+  const platform::Answer answer =
+      platform::CurrentPrompt().MessageBox(res::LoadText(res::kIdsThereAreNoPrinterColumns), res::LoadText(res::kIdsAppName),
+                                           platform::Buttons::YesNo, platform::Icon::Question);
+  if (answer == platform::Answer::Yes) frame_->PostCommand(frame::kCmdModifyCurrentView);
 }
 
 void ViewSeams::RebuildKeepingSelection() {

@@ -55,6 +55,8 @@ class ViewSeams : public ProgramSeams {
   // Each server port's "Virtual Port" cell from the port table.
   void SyncVirtualPorts();
   void RebuildKeepingSelection();
+  // Per-port mode on a view without port columns: asks whether to change them.
+  void OfferToModifyColumns();
   void AutoRefreshTick();
   void SaveCurrentList();
   std::optional<SelectedServerPort> Selected() const;
@@ -70,6 +72,7 @@ class ViewSeams : public ProgramSeams {
   ViewTree* tree_ = nullptr;
   QTimer* refresh_timer_ = nullptr;
   int ticks_ = 0;
+  // Views opened since the start (the tree's menu offers "Open" for them).
   std::set<const views::ViewNode*> opened_;
 };
 

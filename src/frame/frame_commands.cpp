@@ -9,7 +9,9 @@ bool IsLaterWork(uint32_t id) {
   static constexpr std::array kLater = {kCmdCreateNewView,      kCmdModifyCurrentView, kCmdSelectDeleteViews,
                                         kCmdSearch,             kCmdNetworkInformation, kCmdHttpSession,
                                         kCmdStartupOptions,     kCmdEmailSupport,       kCmdResetSelected,
-                                        kCmdConfigureSelected};
+                                        kCmdConfigureSelected,  kCmdOpenInNewWindow,    kCmdModifyView,
+                                        kCmdRenameView,         kCmdDeleteView,         kCmdNewView,
+                                        kCmdNewFolder};
   return std::find(kLater.begin(), kLater.end(), id) != kLater.end();
 }
 
@@ -28,6 +30,21 @@ bool CommandEnabled(uint32_t id, const CommandState& state) {
     case kCmdSelectNone: return state.multi_select;
     default: return true;
   }
+}
+
+bool TreeCommandEnabled(uint32_t id, const TreeNodeState& node) {
+  if (IsLaterWork(id)) return false;
+  switch (id) {
+    // A view never opened is opened with a search, not just shown.
+    case kCmdOpenView: return node.is_view && node.opened;
+    case kCmdOpenAndRefresh: return node.is_view;
+    default: return false;
+  }
+}
+
+uint32_t TreeDefaultCommand(const TreeNodeState& node) {
+  if (!node.is_view) return 0;
+  return !node.opened || node.refresh_always ? kCmdOpenAndRefresh : kCmdOpenView;
 }
 
 }  // namespace frame

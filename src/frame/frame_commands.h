@@ -1,6 +1,6 @@
 #pragma once
-// The command ids of the main menu, the tool bars, the list's and the tray's
-// menus, and the rules that enable them.
+// The command ids of the main menu, the tool bars, the list's, the view
+// tree's and the tray's menus, and the rules that enable them.
 
 #include <cstdint>
 
@@ -24,9 +24,16 @@ inline constexpr uint32_t kCmdLeaveMultiSelect = 32845;
 inline constexpr uint32_t kCmdStyleLargeIcons = 59409;
 inline constexpr uint32_t kCmdStyleList = 59410;
 inline constexpr uint32_t kCmdStyleDetails = 59411;
+inline constexpr uint32_t kCmdSaveCurrentList = 32863;
+// The view tree's menu
 inline constexpr uint32_t kCmdOpenView = 32835;
 inline constexpr uint32_t kCmdOpenAndRefresh = 32861;
-inline constexpr uint32_t kCmdSaveCurrentList = 32863;
+inline constexpr uint32_t kCmdOpenInNewWindow = 32862;
+inline constexpr uint32_t kCmdModifyView = 32826;
+inline constexpr uint32_t kCmdRenameView = 32860;
+inline constexpr uint32_t kCmdDeleteView = 32827;
+inline constexpr uint32_t kCmdNewView = 32839;
+inline constexpr uint32_t kCmdNewFolder = 32838;
 // Ports
 inline constexpr uint32_t kCmdVirtualPort = 32772;
 inline constexpr uint32_t kCmdConnectionStatus = 32774;
@@ -67,5 +74,16 @@ struct CommandState {
 bool IsLaterWork(uint32_t id);
 // Whether the command is enabled in `state`.
 bool CommandEnabled(uint32_t id, const CommandState& state);
+
+// The node the view tree's menu was opened on.
+struct TreeNodeState {
+  bool is_view = false;         // a view, not a folder
+  bool opened = false;          // opened since the program started
+  bool refresh_always = false;  // General\RefreshAlways
+};
+// Whether a command of the view tree's menu is enabled for the node.
+bool TreeCommandEnabled(uint32_t id, const TreeNodeState& node);
+// The menu's default command for the node (0: none).
+uint32_t TreeDefaultCommand(const TreeNodeState& node);
 
 }  // namespace frame

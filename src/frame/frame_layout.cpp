@@ -85,8 +85,9 @@ uint32_t EncodeFlags(uint32_t previous, const FrameFlags& flags) {
 }
 
 Rect DefaultRect(const Rect& screen) {
-  const int cx = screen.left + screen.width() / 2, cy = screen.top + screen.height() / 2;
-  return {cx - kDefaultWidth / 2, cy - kDefaultHeight / 2, cx + kDefaultWidth / 2, cy + kDefaultHeight / 2};
+  const int width = std::min(kDefaultWidth, screen.width()), height = std::min(kDefaultHeight, screen.height());
+  const int left = screen.left + (screen.width() - width) / 2, top = screen.top + (screen.height() - height) / 2;
+  return {left, top, left + width, top + height};
 }
 
 Rect PlaceOnScreens(const Rect& stored, const std::vector<Rect>& screens) {

@@ -69,13 +69,15 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-inline constexpr int kDefaultWidth = 620;
-inline constexpr int kDefaultHeight = 440;
-inline constexpr int kDefaultSplitter = 150;
+// A first start's window: wide enough for the device list's usual columns
+// and a tree pane that shows the names of the default views whole.
+inline constexpr int kDefaultWidth = 1120;
+inline constexpr int kDefaultHeight = 640;
+inline constexpr int kDefaultSplitter = 190;
 // The tree pane is widened to this when it is shown narrower.
 inline constexpr int kMinShownSplitter = 140;
 
-// The 620 x 440 rectangle centred on `screen`.
+// The default rectangle centred on `screen`, shrunk to fit a smaller screen.
 Rect DefaultRect(const Rect& screen);
 // The stored rectangle when at least a grip of it (its title bar's middle)
 // lies on one of `screens`, shrunk to fit that screen; otherwise the default

@@ -179,12 +179,16 @@ void CMainFrame::AddBars() {
   using namespace frame;
   auto* busy = new QToolBar(tr("Busy"), this);
   busy->setObjectName("Bar155");
-  busy_indicator_ = new QProgressBar(busy);
+  // Idle, the band keeps its place but shows nothing: an empty bar would look
+  // like an entry field.
+  auto* place = new QWidget(busy);
+  place->setFixedSize(kBusyWidth, kBusyHeight);
+  busy_indicator_ = new QProgressBar(place);
   busy_indicator_->setFixedSize(kBusyWidth, kBusyHeight);
   busy_indicator_->setTextVisible(false);
-  busy_indicator_->setRange(0, 1);
-  busy_indicator_->setValue(0);
-  busy->addWidget(busy_indicator_);
+  busy_indicator_->setRange(0, 0);  // plays while shown
+  busy_indicator_->hide();
+  busy->addWidget(place);
   bands_[kBandBusy] = busy;
 
   auto* select = new QToolBar(tr("View Select"), this);
@@ -403,13 +407,8 @@ void CMainFrame::UpdateCommands() {
 void CMainFrame::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
-  if (busy) {
-    busy_indicator_->setRange(0, 0);  // plays until the range is given back
-  } else {
-    busy_indicator_->setRange(0, 1);
-    busy_indicator_->setValue(0);
-    message_pane_->clear();
-  }
+  busy_indicator_->setVisible(busy);
+  if (!busy) message_pane_->clear();
   if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
   else QApplication::restoreOverrideCursor();
   UpdateCommands();

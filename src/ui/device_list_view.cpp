@@ -11,6 +11,9 @@ namespace {
 // A width change is saved once the user stops dragging.
 constexpr int kResizeSaveMs = 300;
 constexpr int kTitlePadding = 12;
+// Space left after a measured column's widest text, so that neighbouring
+// columns' texts do not run into each other.
+constexpr int kCellPadding = 8;
 
 }  // namespace
 
@@ -65,7 +68,9 @@ void DeviceListView::ApplyColumnLayout() {
 void DeviceListView::ApplyMeasuredWidths() {
   if (!view_ || !view_->auto_widths()) return;
   laying_out_ = true;
-  for (int i = 0; i < model_->columnCount(); ++i) resizeColumnToContents(i);
+  QHeaderView* head = header();
+  for (int i = 0; i < model_->columnCount(); ++i)
+    head->resizeSection(i, std::max(sizeHintForColumn(i), head->sectionSizeHint(i)) + kCellPadding);
   laying_out_ = false;
 }
 

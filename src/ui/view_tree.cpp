@@ -1,6 +1,8 @@
 #include "ui/view_tree.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <algorithm>
 
 #include "frame/frame_icons.h"
@@ -38,6 +40,43 @@ ViewTree::ViewTree(QWidget* parent) : QTreeWidget(parent) {
     views::ViewNode* node = NodeOf(item);
     if (node && node->IsView()) emit viewDoubleClicked(node);
   });
+
+  menu_ = new QMenu(this);
+  auto add = [this](QMenu* menu, const QString& text, uint32_t id) {
+    QAction* action = menu->addAction(text);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { emit nodeCommand(id, menu_node_); });
+  };
+  add(menu_, tr("&Open"), frame::kCmdOpenView);
+  add(menu_, tr("Open and Re&fresh"), frame::kCmdOpenAndRefresh);
+  add(menu_, tr("Open in New &Window"), frame::kCmdOpenInNewWindow);
+  menu_->addSeparator();
+  add(menu_, tr("&Modify"), frame::kCmdModifyView);
+  add(menu_, tr("&Rename"), frame::kCmdRenameView);
+  add(menu_, tr("&Delete"), frame::kCmdDeleteView);
+  menu_->addSeparator();
+  QMenu* create = menu_->addMenu(tr("&New"));
+  add(create, tr("&View"), frame::kCmdNewView);
+  add(create, tr("&Folder"), frame::kCmdNewFolder);
+}
+
+QMenu* ViewTree::PrepareMenu(views::ViewNode* node, const frame::TreeNodeState& state) {
+  menu_node_ = node;
+  const uint32_t default_id = frame::TreeDefaultCommand(state);
+  menu_->setDefaultAction(nullptr);
+  for (QAction* action : menu_->findChildren<QAction*>()) {
+    if (action->isSeparator() || action->menu()) continue;
+    const uint32_t id = action->data().toUInt();
+    action->setEnabled(frame::TreeCommandEnabled(id, state));
+    if (id == default_id) menu_->setDefaultAction(action);
+  }
+  return menu_;
+}
+
+void ViewTree::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu acts on the node under the cursor; the selection stays, as
+  // selecting a view opens it.
+  if (views::ViewNode* node = NodeOf(itemAt(event->pos()))) emit menuRequested(node, event->globalPos());
 }
 
 views::ViewNode* ViewTree::NodeOf(QTreeWidgetItem* item) const {

@@ -178,6 +178,18 @@ TEST(CommandLine, FlagsTakeTheNextPlainArgument) {
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).flags, c.flags);
 }
 
+TEST(CommandLine, OnlyALeadingNsSwitchSkipsTheFirstRefresh) {
+  struct Case {
+    std::vector<std::string> args;
+    bool skips;
+  } cases[] = {
+      {{"/ns"}, true},          {{"-NS", "/v", "Lab"}, true}, {{"/nSwhatever"}, true},
+      {{"/v", "Lab", "/ns"}, false}, {{"ns"}, false},       {{"/n"}, false},
+      {{"/new"}, false},        {{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SkipsFirstRefresh(c.args), c.skips) << testing::PrintToString(c.args);
+}
+
 TEST(GlobalOptions, SettingsOptionWinsOverTheEnvironment) {
   const char* argv[] = {"corvane", "/new", "--settings", "/tmp/a.reg", "--headless", "/v", "x"};
   GlobalOptions o = ParseGlobalOptions(7, argv, "/tmp/env.reg");

@@ -86,6 +86,14 @@ TEST_F(CorvaneAppTest, StartsWithTheBrandingTitleAndCallsTheSeamsInOrder) {
                                              "ports deleted", "views deleted"}));
 }
 
+TEST_F(CorvaneAppTest, TheNsSwitchSkipsTheFirstRefresh) {
+  CCorvaneApp corvane(Options({"/ns"}), std::make_unique<RecordingSeams>(log_));
+  ASSERT_TRUE(corvane.InitInstance());
+  QSignalSpy commands(corvane.main_frame(), &CMainFrame::command);
+  QApplication::processEvents();
+  EXPECT_EQ(commands.count(), 0);
+}
+
 TEST_F(CorvaneAppTest, StartMinimizedMinimizesTheWindow) {
   platform::Registry(dir_.File("settings.reg")).SetDword("Software\\Kestrune\\Corvane\\General", "Flags", 0x100);
   CCorvaneApp corvane(Options(), std::make_unique<app::StartupSeams>());

@@ -80,20 +80,22 @@ TEST(FramePlacement, AStoredRectangleOffEveryScreenComesBack) {
   } cases[] = {
       {"on the first screen", {100, 100, 700, 500}, {100, 100, 700, 500}},
       {"on the second screen", {1500, 200, 2100, 600}, {1500, 200, 2100, 600}},
-      {"a screen that is gone", {3000, 100, 3600, 500}, {330, 180, 950, 620}},
-      {"above every screen", {100, -900, 700, -500}, {330, 180, 950, 620}},
+      {"a screen that is gone", {3000, 100, 3600, 500}, {80, 80, 1200, 720}},
+      {"above every screen", {100, -900, 700, -500}, {80, 80, 1200, 720}},
       {"hanging off the bottom right", {900, 700, 1500, 1100}, {680, 400, 1280, 800}},
       {"larger than the screen", {-10, 5, 2000, 1500}, {0, 0, 1280, 800}},
-      {"empty: the default", {0, 0, 0, 0}, {330, 180, 950, 620}},
+      {"empty: the default", {0, 0, 0, 0}, {80, 80, 1200, 720}},
   };
   for (const Case& c : cases) EXPECT_EQ(frame::PlaceOnScreens(c.stored, screens), c.placed) << c.why;
+  // A first start on a screen smaller than the default window fills it.
+  EXPECT_EQ(frame::PlaceOnScreens({}, {{0, 0, 800, 480}}), (frame::Rect{0, 0, 800, 480}));
 }
 
 TEST(FramePlacement, SplitterWidthLeavesTheListVisible) {
   EXPECT_EQ(frame::ClampSplitter(0, 620), 0) << "0 hides the tree";
   EXPECT_EQ(frame::ClampSplitter(200, 620), 200);
-  EXPECT_EQ(frame::ClampSplitter(5000, 620), 150);
-  EXPECT_EQ(frame::ClampSplitter(-40, 620), 150);
+  EXPECT_EQ(frame::ClampSplitter(5000, 620), frame::kDefaultSplitter);
+  EXPECT_EQ(frame::ClampSplitter(-40, 620), frame::kDefaultSplitter);
 }
 
 TEST(FrameIcon, WorstStatusLevelChoosesTheWindowIcon) {

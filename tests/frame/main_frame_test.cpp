@@ -72,6 +72,27 @@ TEST_F(MainFrameTest, PortCommandsNeedTheListsFocusAndARowAndLaterWorkIsDisabled
   frame_.SetBusy(false);
 }
 
+TEST(TreeMenu, OpenNeedsAViewOpenedBeforeAndTheDefaultFollowsRefreshAlways) {
+  struct Case {
+    frame::TreeNodeState node;
+    bool open, open_and_refresh;
+    uint32_t default_id;
+  } cases[] = {
+      {{false, true, true}, false, false, 0},                                   // a folder
+      {{true, false, false}, false, true, frame::kCmdOpenAndRefresh},           // never opened
+      {{true, true, false}, true, true, frame::kCmdOpenView},
+      {{true, true, true}, true, true, frame::kCmdOpenAndRefresh},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame::TreeCommandEnabled(frame::kCmdOpenView, c.node), c.open);
+    EXPECT_EQ(frame::TreeCommandEnabled(frame::kCmdOpenAndRefresh, c.node), c.open_and_refresh);
+    EXPECT_EQ(frame::TreeDefaultCommand(c.node), c.default_id);
+    for (uint32_t later : {frame::kCmdOpenInNewWindow, frame::kCmdModifyView, frame::kCmdRenameView,
+                           frame::kCmdDeleteView, frame::kCmdNewView, frame::kCmdNewFolder})
+      EXPECT_FALSE(frame::TreeCommandEnabled(later, c.node));
+  }
+}
+
 TEST_F(MainFrameTest, LayoutSurvivesACloseWithTheOthersFlagBitsKept) {
   TempDir dir;
   platform::Registry registry(dir.File("settings.reg"));
