@@ -221,7 +221,8 @@ void ViewSeams::OnRecord(std::unique_ptr<devices::DeviceRecord> record, uint32_t
   if (!table) return;
   const long index = table->Add(std::move(record));
   if (index < 0) return;
-  SyncVirtualPorts();
+  // Only the new record: a search adds hundreds in a row.
+  SyncVirtualPorts(*table->At(static_cast<size_t>(index)));
   model_->AddDevice(static_cast<uint32_t>(index));
 }
 
@@ -256,15 +257,16 @@ void ViewSeams::RebuildKeepingSelection() {
 }
 
 void ViewSeams::SyncVirtualPorts() {
-  devices::DeviceTable* table = Table();
+  if (devices::DeviceTable* table = Table())
+    for (size_t i = 0; i < table->Count(); ++i) SyncVirtualPorts(*table->At(i));
+}
+
+void ViewSeams::SyncVirtualPorts(devices::DeviceRecord& record) {
   ports::PortTable* ports_table = port_table();
-  if (!table || !ports_table) return;
-  for (size_t i = 0; i < table->Count(); ++i) {
-    devices::DeviceRecord* record = table->At(i);
-    for (int port = 0; port < record->PortCount(); ++port) {
-      const int n = ports_table->FindPort(record->hw_address, port);
-      record->SetVirtualPort(port, n >= 0 ? ports::ComName(n) : std::string());
-    }
+  if (!ports_table) return;
+  for (int port = 0; port < record.PortCount(); ++port) {
+    const int n = ports_table->FindPort(record.hw_address, port);
+    record.SetVirtualPort(port, n >= 0 ? ports::ComName(n) : std::string());
   }
 }
 

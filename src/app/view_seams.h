@@ -54,6 +54,7 @@ class ViewSeams : public ProgramSeams {
   void UpdateViewInfo();
   // Each server port's "Virtual Port" cell from the port table.
   void SyncVirtualPorts();
+  void SyncVirtualPorts(devices::DeviceRecord& record);
   void RebuildKeepingSelection();
   // Per-port mode on a view without port columns: asks whether to change them.
   void OfferToModifyColumns();

@@ -68,9 +68,26 @@ void DeviceListView::ApplyColumnLayout() {
 void DeviceListView::ApplyMeasuredWidths() {
   if (!view_ || !view_->auto_widths()) return;
   laying_out_ = true;
+  // The row with the widest text of each column is found by the font alone;
+  // only that cell is measured in full (icon, check box, margins). Measuring
+  // every cell in full stalls the window for about 100 ms at 1,000 rows.
   QHeaderView* head = header();
-  for (int i = 0; i < model_->columnCount(); ++i)
-    head->resizeSection(i, std::max(sizeHintForColumn(i), head->sectionSizeHint(i)) + kCellPadding);
+  const QFontMetrics metrics(font());
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    int widest_row = -1, widest = -1;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      const int width = metrics.horizontalAdvance(model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+      if (width > widest) widest = width, widest_row = row;
+    }
+    int width = head->sectionSizeHint(column);
+    if (widest_row >= 0) {
+      const QModelIndex cell = model_->index(widest_row, column);
+      width = std::max(width, itemDelegateForIndex(cell)->sizeHint(option, cell).width());
+    }
+    head->resizeSection(column, width + kCellPadding);
+  }
   laying_out_ = false;
 }
 

@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <thread>
 
+#include "devices/device_record.h"
 #include "frame/frame_messages.h"
 #include "platform/registry.h"
 #include "res/string_ids.h"
@@ -48,6 +49,43 @@ TEST_F(MainFrameTest, AnswersTheInstanceProbeAndHandsOnOtherMessages) {
   frame_.SetStatusIconsEnabled(false);
   frame_.HandleMessage(frame::kMsgStatusLevel, 3, 0);
   EXPECT_EQ(frame_.window_icon_id(), 128);
+}
+
+// A found record goes to the list only while the search it was posted in
+// still runs; any other is freed (the sanitizer build sees a leak otherwise).
+TEST_F(MainFrameTest, ARecordReachesOnlyTheSearchItWasPostedIn) {
+  std::vector<std::string> received;
+  frame_.SetRecordSink([&](std::unique_ptr<devices::DeviceRecord> record, uint32_t) {
+    received.push_back(record->ip_address);
+  });
+  auto post = [](CMainFrame& frame, const char* address) {
+    auto* record = new devices::DeviceRecord;
+    record->ip_address = address;
+    // The search posts from its own thread.
+    std::thread([&] { frame.Post(frame::kMsgDeviceFound, reinterpret_cast<uintptr_t>(record), 0); }).join();
+  };
+  post(frame_, "10.0.0.1");  // no search runs
+  QApplication::processEvents();
+  frame_.SetBusy(true);
+  frame_.BeginSearch();
+  post(frame_, "10.0.0.2");
+  QApplication::processEvents();
+  post(frame_, "10.0.0.3");
+  frame_.BeginSearch();  // a new search starts before 10.0.0.3 is handled
+  post(frame_, "10.0.0.4");
+  QApplication::processEvents();
+  EXPECT_EQ(received, (std::vector<std::string>{"10.0.0.2", "10.0.0.4"}));
+
+  // Still queued when its window goes.
+  auto closing = std::make_unique<CMainFrame>("Corvane - Kestrune", "Corvane");
+  closing->SetRecordSink([&](std::unique_ptr<devices::DeviceRecord>, uint32_t) { received.push_back("late"); });
+  closing->SetBusy(true);
+  post(*closing, "10.0.0.5");
+  closing->SetBusy(false);  // gives the busy cursor back; the record stays queued
+  closing.reset();
+  QApplication::processEvents();
+  EXPECT_EQ(received.size(), 2u);
+  frame_.SetBusy(false);
 }
 
 TEST_F(MainFrameTest, PortCommandsNeedTheListsFocusAndARowAndLaterWorkIsDisabled) {
