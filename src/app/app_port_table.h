@@ -29,6 +29,8 @@ class PortTableSeams : public StartupSeams {
   void CreatePortTable(CCorvaneApp& app) override;
   void DeletePorts(CCorvaneApp& app) override;
   ports::PortTable* port_table() override { return table_.get(); }
+  // Empty: the default port directory.
+  const std::string& port_dir() const { return port_dir_; }
 
  private:
   std::string port_dir_;

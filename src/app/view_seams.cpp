@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QMenu>
+#include <QProcess>
 
 #include "app/corvane_app.h"
 #include "app/report_error.h"
@@ -111,6 +113,7 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   QObject::connect(tree_, &ViewTree::nodeCommand, frame_, [this](uint32_t id, views::ViewNode* node) {
     if (id == frame::kCmdOpenView) OpenNode(node, true, false);
     else if (id == frame::kCmdOpenAndRefresh) OpenNode(node, true, true);
+    else if (id == frame::kCmdOpenInNewWindow) OpenInNewWindow(*node);
   });
   uint32_t double_click = profile.GetProfileInt(kSectionGeneral, kValueDoubleClick, frame::kCmdConnectionStatus);
   if (double_click != frame::kCmdVirtualPort && double_click != frame::kCmdConfigurationWizard)
@@ -157,6 +160,24 @@ void ViewSeams::OpenNode(views::ViewNode* node, bool refresh, bool force) {
   if (result.action == views::ViewManager::OpenAction::NewSearch) Refresh();
   else if (result.action == views::ViewManager::OpenAction::Relayout) RebuildKeepingSelection();
   UpdateViewInfo();
+}
+
+void ViewSeams::OpenInNewWindow(const views::ViewNode& node) {
+  // Another instance of this program on the same settings opens the view. It
+  // also keeps this one's port directory and, in the demo and the tests, its
+  // loopback search address: the new window must not search the network
+  // where this one does not.
+  const AppEnvironment& env = app_->env();
+  QProcess program;
+  program.setProgram(QString::fromStdString(env.program_path));
+  program.setArguments({QStringLiteral("--settings"), QString::fromStdString(env.settings_path), QStringLiteral("/new"),
+                        QStringLiteral("/v"), QString::fromStdString(node.name())});
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!port_dir().empty()) environment.insert("CORVANE_PORT_DIR", QString::fromStdString(port_dir()));
+  if (local_broadcast_ != discovery::kLimitedBroadcast)
+    environment.insert("CORVANE_BROADCAST_ADDRESS", QHostAddress(local_broadcast_).toString());
+  program.setProcessEnvironment(environment);
+  program.startDetached();
 }
 
 void ViewSeams::Refresh() {

@@ -46,6 +46,7 @@ class ViewSeams : public ProgramSeams {
 
  private:
   void OpenNode(views::ViewNode* node, bool refresh, bool force);
+  void OpenInNewWindow(const views::ViewNode& node);
   void OnCommand(uint32_t id);
   void OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void OnRecord(std::unique_ptr<devices::DeviceRecord> record, uint32_t message);

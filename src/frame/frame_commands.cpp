@@ -9,9 +9,8 @@ bool IsLaterWork(uint32_t id) {
   static constexpr std::array kLater = {kCmdCreateNewView,      kCmdModifyCurrentView, kCmdSelectDeleteViews,
                                         kCmdSearch,             kCmdNetworkInformation, kCmdHttpSession,
                                         kCmdStartupOptions,     kCmdEmailSupport,       kCmdResetSelected,
-                                        kCmdConfigureSelected,  kCmdOpenInNewWindow,    kCmdModifyView,
-                                        kCmdRenameView,         kCmdDeleteView,         kCmdNewView,
-                                        kCmdNewFolder};
+                                        kCmdConfigureSelected,  kCmdModifyView,         kCmdRenameView,
+                                        kCmdDeleteView,         kCmdNewView,            kCmdNewFolder};
   return std::find(kLater.begin(), kLater.end(), id) != kLater.end();
 }
 
@@ -37,7 +36,8 @@ bool TreeCommandEnabled(uint32_t id, const TreeNodeState& node) {
   switch (id) {
     // A view never opened is opened with a search, not just shown.
     case kCmdOpenView: return node.is_view && node.opened;
-    case kCmdOpenAndRefresh: return node.is_view;
+    case kCmdOpenAndRefresh:
+    case kCmdOpenInNewWindow: return node.is_view;
     default: return false;
   }
 }

@@ -4,19 +4,26 @@
 #include "app/view_seams.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app/corvane_app.h"
 #include "frame/frame_commands.h"
 #include "frame/main_frame.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/scripted_prompt.h"
 #include "res/string_table.h"
 #include "support/temp_dir.h"
@@ -26,7 +33,9 @@
 
 namespace {
 
-constexpr uint32_t kLoopbackBroadcast = 0x7F4DFFFF;  // 127.77.255.255
+// Not the address the other tests use, so that a program this one starts
+// shows where it got its address from.
+constexpr uint32_t kLoopbackBroadcast = 0x7F4DFEFF;  // 127.77.254.255
 
 // Two views that search nothing: "Devices" without port columns, "Ports" with one.
 class TwoViewSeams : public app::ViewSeams {
@@ -47,6 +56,33 @@ class TwoViewSeams : public app::ViewSeams {
     return ViewSeams::LoadViews(app);
   }
 };
+
+std::string ReadProcFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A process whose parent is this one and whose command line has `word`.
+pid_t ChildWith(const std::string& word) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    const std::string stat = ReadProcFile(pid, "stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    std::string command = ReadProcFile(pid, "cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    if (parent == ::getpid() && command.find(word) != std::string::npos) return pid;
+  }
+  return 0;
+}
 
 class ViewSeamsTest : public ::testing::Test {
  protected:
@@ -137,9 +173,10 @@ TEST_F(ViewSeamsTest, TheTreeMenuOpensViewsAndShowsLaterWorkDisabled) {
       if (action->isEnabled() && !action->isSeparator() && !action->menu()) ids.push_back(action->data().toUInt());
     return ids;
   };
-  // A view never opened: only "Open and Refresh", which is also the default.
+  // A view never opened: "Open and Refresh", which is also the default, and
+  // "Open in New Window"; view management is later work.
   QMenu* menu = tree->PrepareMenu(ports, {true, false, false});
-  EXPECT_EQ(enabled(menu), std::vector<uint32_t>{frame::kCmdOpenAndRefresh});
+  EXPECT_EQ(enabled(menu), (std::vector<uint32_t>{frame::kCmdOpenAndRefresh, frame::kCmdOpenInNewWindow}));
   ASSERT_NE(menu->defaultAction(), nullptr);
   EXPECT_EQ(menu->defaultAction()->data().toUInt(), frame::kCmdOpenAndRefresh);
 
@@ -148,6 +185,38 @@ TEST_F(ViewSeamsTest, TheTreeMenuOpensViewsAndShowsLaterWorkDisabled) {
     if (action->data().toUInt() == frame::kCmdOpenAndRefresh) action->trigger();
   EXPECT_EQ(manager->current(), ports);
   EXPECT_EQ(tree->NodeOf(tree->currentItem()), ports);
+}
+
+TEST_F(ViewSeamsTest, OpenInNewWindowStartsTheProgramOnTheSameSettingsPortsAndSearchAddress) {
+  ASSERT_TRUE(started_);
+  std::filesystem::create_symlink(CORVANE_PROGRAM, dir_.File("bin/corvane"));
+  // The new instance is started detached; as sub-reaper this test becomes its
+  // parent and can wait for it.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  QMenu* menu = seams_->tree()->PrepareMenu(seams_->manager()->FindNode("Ports"), {true, true, false});
+  for (QAction* action : menu->findChildren<QAction*>())
+    if (action->data().toUInt() == frame::kCmdOpenInNewWindow) action->trigger();
+
+  pid_t child = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  platform::Registry settings(dir_.File("settings.reg"));
+  auto current_view = [&] { return settings.GetString("Software\\Kestrune\\Corvane\\General", "CurrentView"); };
+  while (std::chrono::steady_clock::now() < deadline && (child == 0 || current_view() != "Ports")) {
+    if (child == 0) child = ChildWith("/new");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (child == 0) ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_NE(child, 0) << "no new instance started";
+  std::string environment = ReadProcFile(child, "environ");
+  std::replace(environment.begin(), environment.end(), '\0', '\n');
+  ::kill(child, SIGTERM);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(current_view(), "Ports") << "the new instance opens the view on the same settings";
+  EXPECT_NE(environment.find("CORVANE_BROADCAST_ADDRESS=127.77.254.255\n"), std::string::npos);
+  EXPECT_NE(environment.find("CORVANE_PORT_DIR=" + dir_.File("ports") + "\n"), std::string::npos);
+  EXPECT_EQ(seams_->manager()->current(), seams_->manager()->FindNode("Devices")) << "this window keeps its view";
 }
 
 }  // namespace

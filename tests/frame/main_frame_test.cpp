@@ -124,9 +124,10 @@ TEST(TreeMenu, OpenNeedsAViewOpenedBeforeAndTheDefaultFollowsRefreshAlways) {
   for (const Case& c : cases) {
     EXPECT_EQ(frame::TreeCommandEnabled(frame::kCmdOpenView, c.node), c.open);
     EXPECT_EQ(frame::TreeCommandEnabled(frame::kCmdOpenAndRefresh, c.node), c.open_and_refresh);
+    EXPECT_EQ(frame::TreeCommandEnabled(frame::kCmdOpenInNewWindow, c.node), c.node.is_view);
     EXPECT_EQ(frame::TreeDefaultCommand(c.node), c.default_id);
-    for (uint32_t later : {frame::kCmdOpenInNewWindow, frame::kCmdModifyView, frame::kCmdRenameView,
-                           frame::kCmdDeleteView, frame::kCmdNewView, frame::kCmdNewFolder})
+    for (uint32_t later : {frame::kCmdModifyView, frame::kCmdRenameView, frame::kCmdDeleteView,
+                           frame::kCmdNewView, frame::kCmdNewFolder})
       EXPECT_FALSE(frame::TreeCommandEnabled(later, c.node));
   }
 }
