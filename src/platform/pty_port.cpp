@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -15,12 +14,13 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/open_watch.h"
+
 namespace platform {
 namespace {
 
 constexpr mode_t kSlaveMode = 0600;
 constexpr size_t kReadChunk = 4096;
-constexpr uint32_t kOpenCloseMask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE;
 
 // A raw line, as a serial port is before a program configures it, with EXTPROC
 // so that the master hears of every termios change. fd may be the master.
@@ -88,17 +88,16 @@ int PtyPort::OpenPty() {
   while (read(master_fd_, scratch.data(), scratch.size()) > 0) {
   }
   if (int error = ReadPtyLine(master_fd_, &line_)) return error;
-  inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotify_fd_ < 0) return errno;
-  watch_ = inotify_add_watch(inotify_fd_, name, kOpenCloseMask);
-  if (watch_ < 0) return errno;
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake_fd_ < 0) return errno;
+  watch_key_ = OpenWatch::Shared().Add(slave_path_, wake_fd_);
+  if (watch_key_ < 0) return -watch_key_;
   return 0;
 }
 
 void PtyPort::ClosePty() {
-  CloseFd(inotify_fd_);
+  if (watch_key_ > 0) OpenWatch::Shared().Remove(watch_key_);
+  watch_key_ = 0;
   CloseFd(master_fd_);
   CloseFd(wake_fd_);
   slave_path_.clear();
@@ -140,8 +139,7 @@ void PtyPort::Run() {
     }
     // While nobody has the slave open the master shows POLLHUP for ever: it is
     // only watched while a program has the port open.
-    std::array<pollfd, 3> fds{{{wake_fd_, POLLIN, 0},
-                               {inotify_fd_, POLLIN, 0},
+    std::array<pollfd, 2> fds{{{wake_fd_, POLLIN, 0},
                                {open ? master_fd_ : -1, static_cast<short>(want_data ? POLLIN : 0), 0}}};
     if (poll(fds.data(), fds.size(), open ? kLinePollMs : -1) < 0 && errno != EINTR) break;
     if (stop_) break;
@@ -154,9 +152,9 @@ void PtyPort::Run() {
     bool post = false;
     {
       std::lock_guard lock(mutex_);
-      if (fds[1].revents & POLLIN) HandleInotify();
-      if (fds[2].revents & POLLIN) ReadMaster();
-      if (fds[2].revents & (POLLHUP | POLLERR)) CheckHangup();
+      if (fds[0].revents & POLLIN) HandleOpenClose();
+      if (fds[1].revents & POLLIN) ReadMaster();
+      if (fds[1].revents & (POLLHUP | POLLERR)) CheckHangup();
       if (open_ && Clock::now() - last_line_check >= std::chrono::milliseconds(kLinePollMs)) {
         last_line_check = Clock::now();
         CheckLine();
@@ -170,18 +168,12 @@ void PtyPort::Run() {
   }
 }
 
-void PtyPort::HandleInotify() {
-  alignas(inotify_event) std::array<char, 4096> raw;
-  for (;;) {
-    ssize_t n = read(inotify_fd_, raw.data(), raw.size());
-    if (n <= 0) return;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(raw.data() + at);
-      if ((event->mask & IN_OPEN) && !open_) OnFirstOpen();
-      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) CheckHangup();
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
+// An open and a close seen together are taken in that order: had the close
+// come first, the port would still be open and the close not be a last one.
+void PtyPort::HandleOpenClose() {
+  const uint32_t seen = OpenWatch::Shared().Take(watch_key_);
+  if ((seen & OpenWatch::kOpened) && !open_) OnFirstOpen();
+  if (seen & OpenWatch::kClosed) CheckHangup();
 }
 
 // Empties the slave's input queue. Only the slave side can flush it, so a
@@ -189,13 +181,13 @@ void PtyPort::HandleInotify() {
 // its open is not taken for a program's. While the watch is off the port is
 // open, and then only the master's POLLHUP matters, which is watched anyway.
 void PtyPort::DiscardSlaveInput() {
-  inotify_rm_watch(inotify_fd_, watch_);
+  OpenWatch::Shared().Pause(watch_key_);
   int fd = ioctl(master_fd_, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     tcflush(fd, TCIFLUSH);
     close(fd);
   }
-  watch_ = inotify_add_watch(inotify_fd_, slave_path_.c_str(), kOpenCloseMask);
+  OpenWatch::Shared().Resume(watch_key_);
 }
 
 // The master shows POLLHUP from the last close of the slave until the next open.
@@ -207,7 +199,7 @@ void PtyPort::CheckHangup() {
 
 void PtyPort::SyncOpenState() {
   if (!created()) return;
-  HandleInotify();
+  HandleOpenClose();
   CheckHangup();
 }
 

@@ -2,7 +2,7 @@
 // A virtual serial port made of a pseudo-terminal. Programs open its slave
 // through the link <port dir>/<name>; the port watches the pty on a thread of
 // its own and queues what the program does: opens (inotify IN_OPEN on the
-// slave device), the last close (the master shows POLLHUP once no descriptor of
+// slave device, through the process's OpenWatch), the last close (the master shows POLLHUP once no descriptor of
 // the slave is left: inotify merges repeated events, so counting opens and
 // closes would go wrong), bytes written (read from the master in packet mode)
 // and termios changes (packet-mode status bytes with EXTPROC, and a poll of the
@@ -93,7 +93,7 @@ class PtyPort {
   // seen on the owner's thread, must reach it.
   void WakeWatcher();
   // The rest run with mutex_ held.
-  void HandleInotify();
+  void HandleOpenClose();
   void CheckHangup();
   void DiscardSlaveInput();
   // Brings open_ up to date with every open and close that already happened.
@@ -112,9 +112,8 @@ class PtyPort {
   const uint32_t message_;
 
   int master_fd_ = -1;
-  int inotify_fd_ = -1;
-  int watch_ = -1;
-  int wake_fd_ = -1;
+  int wake_fd_ = -1;  // eventfd: the owner or the open watch wakes the watcher
+  int watch_key_ = 0;  // in OpenWatch::Shared()
   std::string slave_path_;
   std::unique_ptr<PortLink> link_;
   std::thread watcher_;

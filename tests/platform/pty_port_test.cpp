@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -245,6 +247,37 @@ TEST(PtyPort, ManyCreatesAndDeletesLeaveNothingBehind) {
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds_before);
   EXPECT_EQ(CountEntries("/proc/self/task"), threads_before);
   EXPECT_EQ(CountEntries(dir.path()), 0);
+}
+
+// The kernel allows 128 inotify instances per user by default: ports share one.
+TEST(PtyPort, MorePortsThanInotifyInstancesShareOneAndEachSeesItsOwnOpens) {
+  auto inotify_instances = [] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:inotify") ++count;
+    }
+    return count;
+  };
+  TempDir dir;
+  platform::QueueTarget target;
+  std::vector<std::unique_ptr<platform::PtyPort>> ports;
+  for (int i = 1; i <= 130; ++i) {
+    ports.push_back(std::make_unique<platform::PtyPort>(dir.path(), target, pty_test::kEventMessage));
+    ASSERT_EQ(ports.back()->Create("COM" + std::to_string(i)), 0) << i;
+    ports.back()->SetEventsEnabled(true);
+  }
+  EXPECT_EQ(inotify_instances(), 1);
+  for (const size_t i : {0u, 64u, 129u}) {
+    SCOPED_TRACE(i);
+    const int fd = open(ports[i]->link_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (size_t j = 0; j < ports.size(); ++j) EXPECT_EQ(ports[j]->IsOpen(), i == j) << j;
+    close(fd);
+    EXPECT_FALSE(ports[i]->IsOpen());
+  }
+  ports.clear();
+  EXPECT_EQ(inotify_instances(), 0) << "the instance ends with the last port";
 }
 
 TEST(PtyPort, StrictBaudDeliversNoFasterThanTheLineInOrder) {
