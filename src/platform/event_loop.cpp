@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace platform {
@@ -118,26 +119,36 @@ void EventLoop::RunPosted() {
   for (auto& action : actions) action();
 }
 
-void EventLoop::Run() {
-  std::vector<epoll_event> events(kMaxEvents);
-  while (!stop_requested_) {
-    int count = epoll_wait(epoll_, events.data(), kMaxEvents, WaitTimeoutMs());
-    if (count < 0 && errno != EINTR) break;
-    for (int i = 0; i < count && !stop_requested_; ++i) {
-      if (events[i].data.u64 == kWakeMark) {
-        RunPosted();
-        continue;
-      }
-      int fd = static_cast<int>(events[i].data.u64 & 0xFFFFFFFFu);
-      auto generation = static_cast<uint32_t>(events[i].data.u64 >> 32);
-      auto it = watched_.find(fd);
-      if (it == watched_.end() || it->second.generation != generation) continue;
-      Handler handler = it->second.handler;  // the handler may unwatch itself
-      handler(events[i].events);
+bool EventLoop::Round(int timeout_ms) {
+  std::array<epoll_event, kMaxEvents> events;
+  int count = epoll_wait(epoll_, events.data(), kMaxEvents, timeout_ms);
+  if (count < 0 && errno != EINTR) return false;
+  for (int i = 0; i < count && !stop_requested_; ++i) {
+    if (events[i].data.u64 == kWakeMark) {
+      RunPosted();
+      continue;
     }
-    if (!stop_requested_) RunDueTimers();
+    int fd = static_cast<int>(events[i].data.u64 & 0xFFFFFFFFu);
+    auto generation = static_cast<uint32_t>(events[i].data.u64 >> 32);
+    auto it = watched_.find(fd);
+    if (it == watched_.end() || it->second.generation != generation) continue;
+    Handler handler = it->second.handler;  // the handler may unwatch itself
+    handler(events[i].events);
+  }
+  if (!stop_requested_) RunDueTimers();
+  return true;
+}
+
+void EventLoop::Run() {
+  while (!stop_requested_ && Round(WaitTimeoutMs())) {
   }
   stop_requested_ = false;
+}
+
+void EventLoop::RunOnce(std::chrono::milliseconds limit) {
+  const int timers = WaitTimeoutMs();
+  const int wait = static_cast<int>(limit.count());
+  Round(timers >= 0 && timers < wait ? timers : wait);
 }
 
 }  // namespace platform

@@ -43,11 +43,16 @@ class EventLoop {
 
   // Runs until Stop.
   void Run();
+  // One round: waits at most `limit` (less when a timer is due sooner), then
+  // runs what became ready. For a caller that drives the loop itself.
+  void RunOnce(std::chrono::milliseconds limit);
   // From any thread: Run returns after the handler that runs now.
   void Stop();
 
  private:
   int WaitTimeoutMs() const;
+  // False when the wait failed.
+  bool Round(int timeout_ms);
   void RunDueTimers();
   void RunPosted();
 

@@ -25,6 +25,13 @@ constexpr int kDeliveryAttempts = 100;
 constexpr auto kSendRetry = std::chrono::milliseconds(2);
 // How often a connect that goes on looks whether it should give up.
 constexpr auto kConnectCheck = std::chrono::milliseconds(20);
+// Most bytes taken from the connection at once: what a busy server has sent
+// is handed on in one block.
+constexpr size_t kReceiveBlock = 64 * 1024;
+// Windows Sockets' "graceful shutdown in progress": the server closed the
+// connection in order. Treated as any other failure, so the port shows
+// "Closed" instead of relaying to a dead connection.
+constexpr uint32_t kWsaEDiscon = 10101;
 
 // The line settings a new port starts with.
 constexpr uint32_t kInitialBaud = 115200;
@@ -40,10 +47,10 @@ uint16_t PortNumberOf(const std::string& text) {
 
 }  // namespace
 
-PortSession::PortSession(std::unique_ptr<DriverControl> control, platform::MessageTarget& self,
+PortSession::PortSession(std::unique_ptr<DriverControl> control, platform::EventLoop& loop,
                          std::string device_path, PortStatus& status)
-    : control_(std::move(control)), self_(self), device_path_(std::move(device_path)),
-      status_(status) {}
+    : control_(std::move(control)), loop_(loop), device_path_(std::move(device_path)),
+      status_(status), receive_(kReceiveBlock) {}
 
 PortSession::~PortSession() { CloseConnection(); }
 
@@ -117,7 +124,7 @@ bool PortSession::FinishConnect(platform::Socket& socket, const platform::Socket
     if (Interrupted()) return false;
     if (socket.WaitWritable(kConnectCheck)) result = socket.PendingError();
   }
-  return result == 0 && socket.SetNonBlocking(false) == 0;
+  return result == 0;
 }
 
 int PortSession::Connect() {
@@ -136,7 +143,12 @@ int PortSession::Connect() {
   socket.SetNoDelay(true);
 
   socket_ = std::move(socket);
-  worker_ = std::make_unique<ReceiveWorker>(socket_, ++connection_, receive_, self_);
+  if (!loop_.Watch(socket_.descriptor(), platform::kEventIn, [this](uint32_t) { OnReceivable(); })) {
+    socket_.Close();
+    status_.SetText(texts::kStatusClosed);
+    return kConnectFailed;
+  }
+  receive_error_ = 0;
   open_ = true;
   delivery_failed_ = false;
   status_.rx_count = 0;
@@ -150,10 +162,7 @@ void PortSession::CloseConnection() {
   if (!open_) return;
   Log(PortClosedLine(target_.name));
   open_ = false;
-  if (worker_) {
-    worker_->Stop();
-    worker_.reset();
-  }
+  loop_.Unwatch(socket_.descriptor());
   socket_.Close();
   ResetBuffers();
   // As on a serial line, a close ends what was pending both ways: nothing the
@@ -165,9 +174,8 @@ void PortSession::CloseConnection() {
 }
 
 void PortSession::ResetBuffers() {
-  receive_.data.fill(0);
+  std::fill(receive_.begin(), receive_.end(), 0);
   transmit_.fill(0);
-  receive_.Release();
   parser_.Reset();
 }
 
@@ -245,27 +253,33 @@ void PortSession::ApplyOutputFlowControl(std::vector<uint8_t>& data) {
   if (output_stopped_ != was_stopped) control_->PauseOutput(output_stopped_);
 }
 
-void PortSession::OnDataArrived(intptr_t value, intptr_t connection) {
-  // A report of an earlier connection, queued before it closed, is stale.
-  if (!open_ || connection != connection_) return;
-  if (value < 0) {
-    CommunicationError(worker_->error());
+void PortSession::OnReceivable() {
+  if (!open_) return;
+  if (delivery_failed_) {
+    // Reception stops until the connection closes.
+    loop_.Unwatch(socket_.descriptor());
     return;
   }
-  HandOnReceived();
+  ReceiveAvailable();
+  if (receive_error_ != 0) CommunicationError(receive_error_);
 }
 
-void PortSession::HandOnReceived() {
-  // The block may already have been handed on while a send waited for room;
-  // the message that announced it then finds the buffer empty or refilled.
-  // After a failed delivery the block stays taken and is not delivered (or
-  // counted) again.
-  const int32_t pending = receive_.pending;
-  if (pending <= 0 || delivery_failed_) return;
-  status_.rx_count += pending;
-  Log(GotBytesLine(pending));
-  const uint8_t* block = receive_.data.data();
-  const size_t count = static_cast<size_t>(pending);
+void PortSession::ReceiveAvailable() {
+  // After a failed delivery nothing more is taken (nor delivered and counted
+  // again) until the connection closes.
+  if (receive_error_ != 0 || delivery_failed_) return;
+  const platform::SocketResult received = socket_.Receive(receive_.data(), receive_.size());
+  if (received.would_block()) return;
+  if (!received.ok() || received.bytes == 0) {
+    receive_error_ = received.ok() ? kWsaEDiscon : received.error;
+    return;
+  }
+  HandOn(receive_.data(), received.bytes);
+}
+
+void PortSession::HandOn(const uint8_t* block, size_t count) {
+  status_.rx_count += static_cast<int64_t>(count);
+  Log(GotBytesLine(static_cast<int32_t>(count)));
   incoming_.clear();
   if (rfc2217_) {
     parser_.Feed(block, count, *this);
@@ -274,12 +288,9 @@ void PortSession::HandOnReceived() {
   }
   ApplyOutputFlowControl(incoming_);
   if (Deliver(incoming_.data(), incoming_.size()) == kDeliveryFailed) {
-    // Reception stops until the connection closes.
     delivery_failed_ = true;
     Notify(FormatText(texts::kErrorProcessingData, static_cast<unsigned>(kDeliveryFailed)));
-    return;
   }
-  receive_.Release();
 }
 
 int PortSession::Deliver(const uint8_t* data, size_t count) {
@@ -347,10 +358,11 @@ size_t PortSession::Send(const uint8_t* data, size_t count) {
       break;
     } else {
       // A server that echoes stops reading while its own sends to us wait. Hand
-      // on what the worker receives so that both directions keep moving; try
-      // the send again when the next block arrives or after a short wait.
-      HandOnReceived();
-      receive_.WaitFilled(kSendRetry);
+      // on what it sent so that both directions keep moving, and try the send
+      // again once there is room, or after a short wait. A failure of the
+      // connection seen meanwhile is reported by the next receive event.
+      ReceiveAvailable();
+      socket_.WaitWritable(kSendRetry);
     }
   }
   return done;

@@ -1,7 +1,9 @@
 #pragma once
 // One virtual port at work: the driver port, the TCP connection to the device
 // server's serial port, and the relay between them, raw or with the COM port
-// control option. Lives on its port thread; every method runs there.
+// control option. Lives on its port thread and is driven by that thread's
+// event loop, which hands it the connection's received data; every method
+// runs there.
 
 #include <array>
 #include <cstdint>
@@ -10,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_target.h"
+#include "platform/event_loop.h"
 #include "platform/socket.h"
 #include "ports/driver_control.h"
 #include "ports/port_status.h"
-#include "ports/receive_worker.h"
 #include "ports/session_result.h"
 #include "telnet/telnet_parser.h"
 
@@ -35,17 +36,16 @@ struct PortTarget {
 
 class PortSession final : public DriverEvents, private telnet::Sink {
  public:
-  // `control` null means the driver could not be reached. `self` is the port
-  // thread's message target (the worker posts there). `device_path` is where
-  // the port is opened to give it its initial line settings; empty skips that.
-  PortSession(std::unique_ptr<DriverControl> control, platform::MessageTarget& self,
+  // `control` null means the driver could not be reached. `loop` is the port
+  // thread's event loop (the connection is watched there). `device_path` is
+  // where the port is opened to give it its initial line settings; empty
+  // skips that.
+  PortSession(std::unique_ptr<DriverControl> control, platform::EventLoop& loop,
               std::string device_path, PortStatus& status);
   ~PortSession() override;
 
   int CreateDriverPort(const PortTarget& target);
   int DeleteDriverPort();
-  // kDataArrivedMessage.
-  void OnDataArrived(intptr_t value, intptr_t connection);
   // kDriverEventMessage.
   void ProcessDriverEvents();
 
@@ -75,6 +75,8 @@ class PortSession final : public DriverEvents, private telnet::Sink {
  private:
   static constexpr int32_t kMaxRead = 1022;  // bytes taken from the driver per event
 
+  // Received data: the server's bytes go to the program, a failure closes the connection.
+  void OnReceivable();
   int Connect();
   // Connects `socket` without holding the port for longer than it takes to
   // see a close or a stop; the system's own time-out applies.
@@ -99,8 +101,10 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   // is interrupted; returns how many were sent. Received bytes are handed on
   // while it waits for room.
   size_t Send(const uint8_t* data, size_t count);
-  // Hands the worker's received block (if any) to the program and frees the buffer.
-  void HandOnReceived();
+  // Takes what the server sent, as much as is there, and hands it on. A
+  // failure of the connection is kept in receive_error_.
+  void ReceiveAvailable();
+  void HandOn(const uint8_t* block, size_t count);
   void SendControl(const std::vector<uint8_t>& message);
   void Log(const std::string& line) { status_.log.Add(line); }
   void ResetBuffers();
@@ -110,7 +114,7 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   void Command(const uint8_t* command, size_t count) override;
 
   std::unique_ptr<DriverControl> control_;
-  platform::MessageTarget& self_;
+  platform::EventLoop& loop_;
   const std::string device_path_;
   PortStatus& status_;
 
@@ -131,9 +135,8 @@ class PortSession final : public DriverEvents, private telnet::Sink {
   uint8_t xon_char_ = 0x11;
   uint8_t xoff_char_ = 0x13;
   bool output_stopped_ = false;
-  intptr_t connection_ = 0;  // numbers the connections, to match the worker's reports
-  std::unique_ptr<ReceiveWorker> worker_;
-  ReceiveBuffer receive_;
+  uint32_t receive_error_ = 0;
+  std::vector<uint8_t> receive_;
   std::array<uint8_t, 1024> transmit_{};
   std::vector<uint8_t> outgoing_;  // escaped transmit data
   std::vector<uint8_t> incoming_;  // data of a received block, parsed and filtered

@@ -1,17 +1,10 @@
 #include "ports/port_thread.h"
 
-#include <chrono>
-
 #include "platform/prompt.h"
 #include "ports/port_texts.h"
 #include "ports/text_format.h"
 
 namespace ports {
-namespace {
-
-constexpr auto kIdleWait = std::chrono::hours(1);
-
-}  // namespace
 
 void BusyFlag::Set() {
   std::lock_guard lock(mutex_);
@@ -39,15 +32,27 @@ PortThread::PortThread(PortTarget target, DriverFactory make_driver, std::string
 
 PortThread::~PortThread() { Stop(); }
 
+bool PortThread::LoopTarget::Post(uint32_t message, uintptr_t, intptr_t) {
+  if (message != kDriverEventMessage) return false;
+  thread_.loop_.Post([this] {
+    if (thread_.session_) thread_.session_->ProcessDriverEvents();
+  });
+  return true;
+}
+
 void PortThread::Start() {
   busy_.Set();
   thread_ = std::thread(&PortThread::Run, this);
 }
 
 void PortThread::DeletePort() {
+  if (!thread_.joinable()) return;
   busy_.Set();
   delete_requested_ = true;
-  if (!queue_.Post(kDeletePortMessage)) busy_.Clear();
+  loop_.Post([this] {
+    port_exists_ = session_->DeleteDriverPort() == kDeleteRefused;
+    busy_.Clear();
+  });
   busy_.WaitClear();
   delete_requested_ = false;
 }
@@ -55,12 +60,12 @@ void PortThread::DeletePort() {
 void PortThread::Stop() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  queue_.Close();
+  loop_.Stop();
   thread_.join();
 }
 
 void PortThread::Run() {
-  PortSession session(make_driver_(queue_), queue_, device_path_, status_);
+  PortSession session(make_driver_(driver_target_), loop_, device_path_, status_);
   session.SetStopRequest([this] { return stopping_ || delete_requested_; });
   const int result = session.CreateDriverPort(target_);
   if (result != kSessionOk) {
@@ -73,31 +78,13 @@ void PortThread::Run() {
     status_.log.SetObserver(log_observer_);
     status_.log.SetLogging(true);
   }
+  session_ = &session;
   busy_.Clear();
 
-  for (;;) {
-    if (auto message = queue_.Take(kIdleWait)) {
-      Handle(*message, session);
-    } else if (stopping_) {
-      break;  // the queue is closed and empty
-    }
-  }
+  loop_.Run();
   if (session.created()) session.DeleteDriverPort();
   port_exists_ = session.created();
-}
-
-void PortThread::Handle(const platform::Message& message, PortSession& session) {
-  switch (message.message) {
-    case kDriverEventMessage: session.ProcessDriverEvents(); break;
-    case kDataArrivedMessage:
-      session.OnDataArrived(static_cast<intptr_t>(message.wParam), message.lParam);
-      break;
-    case kDeletePortMessage:
-      port_exists_ = session.DeleteDriverPort() == kDeleteRefused;
-      busy_.Clear();
-      break;
-    default: break;
-  }
+  session_ = nullptr;
 }
 
 }  // namespace ports

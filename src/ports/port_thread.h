@@ -1,7 +1,8 @@
 #pragma once
 // The thread of one virtual port: it makes the session and its driver port,
-// then handles the driver's events, the receive worker's reports and the
-// table's requests, one message at a time, until it is stopped.
+// then runs an event loop that handles the driver's events, the data the
+// connection receives and the table's requests, one at a time, until it is
+// stopped.
 
 #include <atomic>
 #include <condition_variable>
@@ -11,15 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/event_loop.h"
 #include "platform/message_target.h"
 #include "ports/driver_control.h"
 #include "ports/port_session.h"
 #include "ports/port_status.h"
 
 namespace ports {
-
-// To the port thread: delete the driver port.
-inline constexpr uint32_t kDeletePortMessage = platform::kWmUser + 2;
 
 using DriverFactory = std::function<std::unique_ptr<DriverControl>(platform::MessageTarget& owner)>;
 
@@ -54,7 +53,7 @@ class PortThread {
   void WaitIdle() { busy_.WaitClear(); }
   // Asks the thread to delete the driver port and waits until it did or refused.
   void DeletePort();
-  // Leaves the message loop and waits for the thread; a driver port that still
+  // Leaves the event loop and waits for the thread; a driver port that still
   // exists is deleted first.
   void Stop();
 
@@ -63,15 +62,26 @@ class PortThread {
   const PortTarget& target() const { return target_; }
 
  private:
+  // The driver's posts, run on the port thread.
+  class LoopTarget final : public platform::MessageTarget {
+   public:
+    explicit LoopTarget(PortThread& thread) : thread_(thread) {}
+    bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+   private:
+    PortThread& thread_;
+  };
+
   void Run();
-  void Handle(const platform::Message& message, PortSession& session);
 
   const PortTarget target_;
   const DriverFactory make_driver_;
   const std::string device_path_;
   PortStatus status_;
   PortLog::Observer log_observer_;
-  platform::QueueTarget queue_;
+  platform::EventLoop loop_;
+  LoopTarget driver_target_{*this};
+  PortSession* session_ = nullptr;  // while the thread runs; used on it only
   BusyFlag busy_;
   std::atomic<bool> port_exists_{false};
   std::atomic<bool> stopping_{false};

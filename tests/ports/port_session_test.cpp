@@ -41,7 +41,7 @@ Bytes Pattern(size_t count) {
 class PortSessionTest : public ::testing::Test {
  protected:
   void Make(uint32_t flags) {
-    session_ = std::make_unique<PortSession>(std::make_unique<FakeDriver>(driver_), self_,
+    session_ = std::make_unique<PortSession>(std::make_unique<FakeDriver>(driver_), loop_,
                                              std::string(), status_);
     ASSERT_EQ(session_->CreateDriverPort({"127.0.0.1", peer_.port_text(), "COM3", flags}), 0);
     status_.log.SetLogging(true);
@@ -51,23 +51,14 @@ class PortSessionTest : public ::testing::Test {
     ASSERT_TRUE(session_->open());
     ASSERT_TRUE(peer_.Accept());
   }
-  // Plays the port thread: hands the worker's reports to the session until
-  // `done` holds (or 5 s pass).
+  // Plays the port thread: runs its event loop until `done` holds (or 5 s pass).
   bool PumpUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
-      if (auto m = self_.Take(std::chrono::milliseconds(20)); m && m->message == kDataArrivedMessage)
-        session_->OnDataArrived(static_cast<intptr_t>(m->wParam), m->lParam);
+      loop_.RunOnce(std::chrono::milliseconds(20));
     }
     return true;
-  }
-  // Hands on every queued report.
-  void Drain() {
-    while (auto m = self_.Take(std::chrono::milliseconds(100))) {
-      if (m->message == kDataArrivedMessage)
-        session_->OnDataArrived(static_cast<intptr_t>(m->wParam), m->lParam);
-    }
   }
   std::string Log() { return status_.log.TakePending(); }
   // The program writes as fast as the session takes its bytes, for `span`.
@@ -83,7 +74,7 @@ class PortSessionTest : public ::testing::Test {
   RecordingPrompt prompt_;
   TcpPeer peer_;
   std::shared_ptr<FakeDriverState> driver_ = std::make_shared<FakeDriverState>();
-  platform::QueueTarget self_;
+  platform::EventLoop loop_;
   PortStatus status_;
   std::unique_ptr<PortSession> session_;
 };
@@ -112,7 +103,7 @@ TEST_F(PortSessionTest, RawRelaysBothWaysAndCounts) {
 
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("\r\n*** Virtual port (COM3) opened ***"));
-  EXPECT_THAT(log, HasSubstr("\r\nGot 128 byte(s) from remote device"));
+  EXPECT_THAT(log, ::testing::ContainsRegex("\r\nGot [0-9]+ byte\\(s\\) from remote device"));
   EXPECT_THAT(log, HasSubstr("\r\nPort received 5000 byte(s)."));
 }
 
@@ -193,15 +184,15 @@ TEST_F(PortSessionTest, ServerResetOrCloseEndsTheConnectionWithAMessage) {
   }
 }
 
-TEST_F(PortSessionTest, StaleFailureReportLeavesANewerConnectionOpen) {
+TEST_F(PortSessionTest, AFailureOfAClosedConnectionLeavesTheNextOneOpen) {
   Make(0);
   Open();
-  peer_.Reset();  // the worker reports the failure; the report stays queued
+  peer_.Reset();  // the failure waits to be seen when the program closes
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   session_->OpenChanged(false);
   EXPECT_EQ(driver_->closed_acks, 1);
   Open();
-  Drain();
+  loop_.RunOnce(std::chrono::milliseconds(100));
   EXPECT_TRUE(session_->open());
   EXPECT_TRUE(prompt_.texts().empty());
   peer_.Send({0x61});
@@ -232,10 +223,10 @@ TEST_F(PortSessionTest, DeletingClosesTheConnectionFirstAndARefusalKeepsThePort)
 }
 
 TEST_F(PortSessionTest, CreateFailures) {
-  PortSession no_driver(nullptr, self_, {}, status_);
+  PortSession no_driver(nullptr, loop_, {}, status_);
   EXPECT_EQ(no_driver.CreateDriverPort({"127.0.0.1", "1", "COM3", 0}), kNoDispatchInterface);
   EXPECT_THAT(prompt_.texts(), ElementsAre("Unable to obtain COM Object pointer"));
-  PortSession session(std::make_unique<FakeDriver>(driver_), self_, {}, status_);
+  PortSession session(std::make_unique<FakeDriver>(driver_), loop_, {}, status_);
   EXPECT_EQ(session.CreateDriverPort({"127.0.0.1", "1", "", 0}), kCreateRefused);
   driver_->create_ok = false;
   EXPECT_EQ(session.CreateDriverPort({"127.0.0.1", "1", "COM3", 0}), kCreateRefused);
@@ -356,7 +347,7 @@ TEST_F(PortSessionTest, AServerThatNeverAnswersOrNeverReadsDoesNotHoldThePort) {
       else stop = true;
     };
     SilentListener silent;
-    session_ = std::make_unique<PortSession>(std::make_unique<FakeDriver>(driver_), self_, std::string(), status_);
+    session_ = std::make_unique<PortSession>(std::make_unique<FakeDriver>(driver_), loop_, std::string(), status_);
     ASSERT_EQ(session_->CreateDriverPort({"127.0.0.1", std::to_string(silent.port), "COM3", 0}), 0);
     session_->SetStopRequest([&] { return stop.load(); });
     driver_->port_open = true;
@@ -406,7 +397,6 @@ TEST_F(PortSessionTest, DeviceStopAndStartCharactersPauseTheProgramsOutput) {
     EXPECT_EQ(driver_->delivered, (Bytes{0x61, 0x62, 0x63}));
     EXPECT_FALSE(driver_->output_paused);
     session_->OpenChanged(false);
-    Drain();  // the closed connection's last report, before the next session
   }
 }
 
