@@ -166,12 +166,14 @@ int RunDemo(int argc, char** argv, GlobalOptions options) {
   options.args.erase(std::remove(options.args.begin(), options.args.end(), kDemoFlag), options.args.end());
 
   DemoSimulator simulator(ProgramDirectory(options.program_path) + kSimulatorName,
-                          {"--demo", "--no-stdin"});
+                          {"--demo", "--no-stdin", "--snmp-port", kDemoSnmpPort});
   if (simulator.pid() == 0) {
     std::fprintf(stderr, "corvane: %s (%s%s)\n", simulator.error().c_str(),
                  ProgramDirectory(options.program_path).c_str(), kSimulatorName);
     return 1;
   }
+  // Set before any thread of the program reads it.
+  ::setenv(kSnmpAgentPortVariable, kDemoSnmpPort, 1);
   return RunGui(argc, argv, options, MakeDemoSeams(port_dir));
 }
 

@@ -24,6 +24,10 @@ namespace app {
 inline constexpr char kDemoFlag[] = "--demo";
 inline constexpr char kDemoViewName[] = "Demo Servers";
 inline constexpr int kDemoDevices = 8;
+// The simulator's SNMP agents answer on this port, where the demo's detail
+// reads go (161 needs root).
+inline constexpr char kDemoSnmpPort[] = "16161";
+inline constexpr char kSnmpAgentPortVariable[] = "CORVANE_SNMP_AGENT_PORT";
 
 bool IsDemo(const GlobalOptions& options);
 // $XDG_RUNTIME_DIR/corvane-demo, else /tmp/corvane-demo-<uid>.

@@ -13,6 +13,7 @@
 #include "app/app_environment.h"
 #include "app/json_text.h"
 #include "app/search_setup.h"
+#include "devices/detail_update.h"
 #include "devices/device_rows.h"
 #include "discovery/discovery_search.h"
 #include "discovery/search_entry.h"
@@ -216,6 +217,12 @@ int RunDiscoverCommand(const GlobalOptions& options) {
         std::unique_ptr<devices::DeviceRecord> r(reinterpret_cast<devices::DeviceRecord*>(m->wParam));
         AttachVirtualPorts(*env.profile, *r);
         search.table().Add(std::move(r));
+        break;
+      }
+      case discovery::kMsgDeviceDetails: {
+        std::unique_ptr<devices::DetailUpdate> update(reinterpret_cast<devices::DetailUpdate*>(m->wParam));
+        if (const long index = search.table().Find(update->hw_address); index >= 0)
+          devices::ApplyDetails(*update, *search.table().At(static_cast<size_t>(index)));
         break;
       }
       case discovery::kMsgSearchPass: pass = static_cast<int>(m->wParam); break;

@@ -10,6 +10,7 @@
 #include "app/corvane_app.h"
 #include "app/report_error.h"
 #include "app/search_setup.h"
+#include "devices/detail_update.h"
 #include "devices/device_rows.h"
 #include "frame/frame_commands.h"
 #include "frame/frame_messages.h"
@@ -57,7 +58,9 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   manager_ = std::make_unique<views::ViewManager>(profile, frame_, [this, &profile, &app](views::ViewNode&) {
     discovery::SearchSettings settings = StoredSearchSettings(profile, app.env().settings, app.env().vendors);
     settings.local_broadcast = local_broadcast_;
-    return std::make_unique<discovery::DiscoverySearch>(frame_, settings);
+    auto search = std::make_unique<discovery::DiscoverySearch>(frame_, settings);
+    InstallDetailReader(*search, app.env().settings, app.env().vendors);
+    return search;
   });
   manager_->LoadTree();
 
@@ -77,6 +80,7 @@ bool ViewSeams::LoadViews(CCorvaneApp& app) {
   frame_->SetRecordSink([this](std::unique_ptr<devices::DeviceRecord> record, uint32_t message) {
     OnRecord(std::move(record), message);
   });
+  frame_->SetDetailSink([this](std::unique_ptr<devices::DetailUpdate> update) { OnDetails(std::move(update)); });
   QObject::connect(frame_, &CMainFrame::perPortModeChanged, frame_, [this](bool on) {
     model_->SetPerPort(on);
     SyncVirtualPorts();
@@ -144,6 +148,11 @@ void ViewSeams::StopSearch(CCorvaneApp&) {
   if (frame_->busy()) OnSearchEnded();
 }
 
+void ViewSeams::ShutdownNetworkContext(CCorvaneApp& app) {
+  StopSearch(app);
+  ProgramSeams::ShutdownNetworkContext(app);
+}
+
 void ViewSeams::OpenNode(views::ViewNode* node, bool refresh, bool force) {
   if (!node || !node->IsView()) return;
   if (app_) StopSearch(*app_);
@@ -191,6 +200,7 @@ void ViewSeams::Refresh() {
   plan.search_local = view.search_local();
   plan.search_listed = view.search_listed();
   plan.entries = view.search_list();
+  plan.needs_details = view.NeedsDetails();
   frame_->SetBusy(true);
   if (!engine->StartSearch(plan)) frame_->SetBusy(false);
   ticks_ = 0;
@@ -245,6 +255,14 @@ void ViewSeams::OnRecord(std::unique_ptr<devices::DeviceRecord> record, uint32_t
   // Only the new record: a search adds hundreds in a row.
   SyncVirtualPorts(*table->At(static_cast<size_t>(index)));
   model_->AddDevice(static_cast<uint32_t>(index));
+}
+
+void ViewSeams::OnDetails(std::unique_ptr<devices::DetailUpdate> update) {
+  devices::DeviceTable* table = Table();
+  const long index = table ? table->Find(update->hw_address) : -1;
+  if (index < 0) return;
+  devices::ApplyDetails(*update, *table->At(static_cast<size_t>(index)));
+  model_->DeviceChanged(static_cast<uint32_t>(index));
 }
 
 void ViewSeams::OnSearchEnded() {

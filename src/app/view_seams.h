@@ -32,6 +32,8 @@ class ViewSeams : public ProgramSeams {
   bool LoadViews(CCorvaneApp& app) override;
   void DeleteViews(CCorvaneApp& app) override;
   void StopSearch(CCorvaneApp& app) override;
+  // A search may still be reading details over SNMP: it ends first.
+  void ShutdownNetworkContext(CCorvaneApp& app) override;
   PortCommandHooks PortHooks(CCorvaneApp& app) override;
 
   views::ViewManager* manager() const { return manager_.get(); }
@@ -50,6 +52,7 @@ class ViewSeams : public ProgramSeams {
   void OnCommand(uint32_t id);
   void OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void OnRecord(std::unique_ptr<devices::DeviceRecord> record, uint32_t message);
+  void OnDetails(std::unique_ptr<devices::DetailUpdate> update);
   void OnSearchEnded();
   void FillViewLists();
   void UpdateViewInfo();

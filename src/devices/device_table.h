@@ -5,6 +5,7 @@
 // is dropped.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "devices/device_record.h"
@@ -19,6 +20,8 @@ class DeviceTable {
   // The new index, or -1 when a record with a reply already has that
   // hardware address (the record is then freed).
   long Add(std::unique_ptr<DeviceRecord> record);
+  // The index of the record with a reply that has `hw_address`; -1 when none.
+  long Find(const std::string& hw_address) const;
   void Clear() { records_.clear(); }
 
  private:

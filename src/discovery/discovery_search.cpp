@@ -116,6 +116,7 @@ bool DiscoverySearch::StartSearch(const SearchPlan& plan) {
   table_.Clear();
   seen_.clear();
   seen_tails_.clear();
+  detail_queue_.clear();
   bad_format_reported_ = false;
   wait_->ClearCancel();
   busy_ = true;
@@ -139,6 +140,8 @@ void DiscoverySearch::Run(SearchPlan plan) {
     for (const auto& entry : plan.entries)
       if (WalkEntry(entry, plan.needs_details) == kResultCancelled) break;
   }
+  if (!wait_->cancelled()) ReadDetails();
+  detail_queue_.clear();
   busy_ = false;
   if (main_window_) main_window_->Post(kMsgSearchEnded);
 }
@@ -201,13 +204,11 @@ int DiscoverySearch::BroadcastExchange(uint32_t destination, int ttl, bool needs
         heard_new = true;
         deadline = Clock::now() + std::chrono::milliseconds(settings_.broadcast_wait_ms);
       });
-      // Without a detail read every device is listed as soon as it is heard.
-      if (!needs_details && !Deliver(found, kMsgDeviceFound, false)) return kResultCancelled;
+      Deliver(found, kMsgDeviceFound, needs_details);  // listed as soon as heard
       const uint32_t left = MillisecondsUntil(deadline);
       if (left == 0) break;
       if (exchange.Wait(left) == SearchWait::kCancelled) return kResultCancelled;
     }
-    if (!Deliver(found, kMsgDeviceFound, needs_details)) return kResultCancelled;
     if (!heard_new) break;
   }
   return kResultOk;
@@ -234,15 +235,15 @@ int DiscoverySearch::SubnetScan(uint32_t base, bool needs_details) {
     if (wait_->cancelled()) return kResultCancelled;
     for (uint32_t h = host; h < host + kSubnetGroup && h <= kLastHost; ++h) exchange.Send(base | h, request);
     receive();  // replies are read as they come, group by group
-    if (!needs_details && !Deliver(found, kMsgDeviceFound, false)) return kResultCancelled;
+    Deliver(found, kMsgDeviceFound, needs_details);
   }
   deadline = std::max(deadline, Clock::now() + std::chrono::milliseconds(settings_.broadcast_wait_ms));
   for (uint32_t left; (left = MillisecondsUntil(deadline)) > 0;) {
     if (exchange.Wait(left) == SearchWait::kCancelled) return kResultCancelled;
     receive();
-    if (!needs_details && !Deliver(found, kMsgDeviceFound, false)) return kResultCancelled;
+    Deliver(found, kMsgDeviceFound, needs_details);
   }
-  return Deliver(found, kMsgDeviceFound, needs_details) ? kResultOk : kResultCancelled;
+  return kResultOk;
 }
 
 int DiscoverySearch::AddressFile(const std::string& path, bool needs_details) {
@@ -298,7 +299,7 @@ int DiscoverySearch::Query(uint32_t address, bool post_always, bool needs_detail
   if (answered || post_always) {
     Records one;
     one.push_back(std::move(record));
-    if (!Deliver(one, kMsgQueryResult, needs_details && answered)) return kResultCancelled;
+    Deliver(one, kMsgQueryResult, needs_details && answered);
   }
   return answered ? kResultOk : kResultNoReply;
 }
@@ -314,19 +315,21 @@ long DiscoverySearch::FindOrQuery(const std::string& text) {
   return static_cast<long>(table_.Count()) - 1;
 }
 
-bool DiscoverySearch::Deliver(Records& found, uint32_t message, bool needs_details) {
-  if (found.empty()) return true;
-  if (needs_details && detail_reader_) {
-    std::vector<devices::DeviceRecord*> records;
-    for (auto& r : found) records.push_back(r.get());
-    if (detail_reader_(records, *wait_) == kDetailsCancelled) return false;
-  }
+void DiscoverySearch::Deliver(Records& found, uint32_t message, bool needs_details) {
   for (auto& record : found) {
+    if (needs_details && detail_reader_) detail_queue_.push_back(*record);
     devices::DeviceRecord* raw = record.release();
     if (!main_window_ || !main_window_->Post(message, reinterpret_cast<uintptr_t>(raw))) delete raw;
   }
   found.clear();
-  return true;
+}
+
+void DiscoverySearch::ReadDetails() {
+  if (detail_queue_.empty()) return;
+  detail_reader_(detail_queue_, *wait_, [this](devices::DetailUpdate update) {
+    auto* raw = new devices::DetailUpdate(std::move(update));
+    if (!main_window_ || !main_window_->Post(kMsgDeviceDetails, reinterpret_cast<uintptr_t>(raw))) delete raw;
+  });
 }
 
 void DiscoverySearch::ReportError(uint32_t string_id, uint32_t winsock_error) {

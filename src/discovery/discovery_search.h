@@ -14,11 +14,11 @@
 // waits `broadcast_wait_ms` after the last new reply; repeated or junk
 // datagrams do not extend it.
 //
-// Details hook: when set, the detail reader is called on the worker after each
-// exchange with that exchange's new records (only for views that show SNMP
-// columns), before they are posted; it may fill firmware, location and the
-// per-port texts, with several requests in flight. A result of
-// kDetailsCancelled stops the search as cancelled.
+// Details: when the plan asks for them, each device is still posted as soon
+// as its reply is parsed, and a copy is kept. Once every exchange is done the
+// detail reader reads them all (several requests in flight at once) and each
+// device's details are posted with kMsgDeviceDetails as they arrive, before
+// kMsgSearchEnded. A cancel stops the reading and ends the search.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/detail_update.h"
 #include "devices/device_table.h"
 #include "discovery/search_wait.h"
 #include "platform/message_target.h"
@@ -46,12 +47,14 @@ inline constexpr uint32_t kMsgQueryResult = platform::kWmApp + 0x16;   // wParam
 inline constexpr uint32_t kMsgSearchError = platform::kWmApp + 0x17;
 // This engine's own: progress of a broadcast exchange, wParam = pass number.
 inline constexpr uint32_t kMsgSearchPass = platform::kWmApp + 0x18;
+// This engine's own: the details of a device posted before, wParam =
+// devices::DetailUpdate* (the receiver owns it).
+inline constexpr uint32_t kMsgDeviceDetails = platform::kWmApp + 0x19;
 // The socket readiness notice (WM_USER + 77).
 inline constexpr uint32_t kMsgSocketNotice = platform::kWmUser + 77;
 
 inline constexpr uint16_t kDefaultDiscoveryPort = 4201;
 inline constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;
-inline constexpr int kDetailsCancelled = 3161;
 
 struct SearchSettings {
   uint16_t port = kDefaultDiscoveryPort;       // Access\IP\DiscoveryPort
@@ -77,7 +80,12 @@ struct SearchPlan {
 
 class DiscoverySearch : public views::ViewEngine {
  public:
-  using DetailReader = std::function<int(std::vector<devices::DeviceRecord*>& records, SearchWait& wait)>;
+  using DetailsArrived = std::function<void(devices::DetailUpdate)>;
+  // Reads the details of `devices` (copies of records already posted) and
+  // hands each device's to `arrived` on the calling thread as they come; a
+  // cancel of `wait` stops it.
+  using DetailReader =
+      std::function<void(const std::vector<devices::DeviceRecord>& devices, SearchWait& wait, const DetailsArrived& arrived)>;
 
   // `main_window` receives the records and messages; `wait` may be null (a
   // PlainSearchWait sending texts to `main_window` is made).
@@ -115,8 +123,11 @@ class DiscoverySearch : public views::ViewEngine {
   int AddressFile(const std::string& path, bool needs_details);
   // `in_search`: a device already heard in this search is not posted again.
   int Query(uint32_t address, bool post_always, bool needs_details, bool in_search);
-  // New records of an exchange: details read, then posted. False on cancel.
-  bool Deliver(std::vector<std::unique_ptr<devices::DeviceRecord>>& found, uint32_t message, bool needs_details);
+  // Posts new records; a copy of each is kept for the detail read when
+  // `needs_details`.
+  void Deliver(std::vector<std::unique_ptr<devices::DeviceRecord>>& found, uint32_t message, bool needs_details);
+  // Reads the kept devices' details and posts them.
+  void ReadDetails();
   // Posts kMsgSearchError; `winsock_error` 0 when there is none.
   void ReportError(uint32_t string_id, uint32_t winsock_error);
   bool IsNew(const devices::DeviceRecord& record);
@@ -131,6 +142,7 @@ class DiscoverySearch : public views::ViewEngine {
   // Worker-only state of the running search.
   std::set<std::string> seen_;
   std::vector<uint32_t> seen_tails_;
+  std::vector<devices::DeviceRecord> detail_queue_;
   bool bad_format_reported_ = false;
 };
 

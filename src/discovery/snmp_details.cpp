@@ -43,28 +43,31 @@ snmpmgr::DetailJob JobOf(const devices::DeviceRecord& record) {
   return job;
 }
 
-void Fill(const snmpmgr::DeviceDetails& details, devices::DeviceRecord& record) {
-  record.firmware = details.firmware;
-  record.location = details.location;
-  for (size_t i = 0; i < details.ports.size() && i < record.ports.size(); ++i) {
-    record.ports[i].printer_id = details.ports[i].printer_id;
-    record.ports[i].second_text = details.ports[i].port_text;
-  }
+devices::DetailUpdate UpdateOf(const devices::DeviceRecord& record, const snmpmgr::DeviceDetails& details) {
+  devices::DetailUpdate update{record.hw_address, details.firmware, details.location, {}};
+  for (const snmpmgr::PortDetails& port : details.ports) update.ports.push_back({port.printer_id, port.port_text});
+  return update;
 }
 
 }  // namespace
 
 DiscoverySearch::DetailReader MakeSnmpDetailReader(uint32_t get_timeout, snmpmgr::VendorRootLookup vendors) {
-  return [get_timeout, vendors = std::move(vendors)](std::vector<devices::DeviceRecord*>& records, SearchWait& wait) {
+  return [get_timeout, vendors = std::move(vendors)](const std::vector<devices::DeviceRecord>& devices,
+                                                     SearchWait& wait, const DiscoverySearch::DetailsArrived& arrived) {
     std::vector<snmpmgr::DetailJob> jobs;
-    for (const devices::DeviceRecord* record : records) jobs.push_back(JobOf(*record));
+    for (const devices::DeviceRecord& record : devices) jobs.push_back(JobOf(record));
     DetailWait detail_wait(wait);
     snmpmgr::DetailOptions options;
     options.timeout = get_timeout;
-    const int result = snmpmgr::ReadDetails(jobs, detail_wait, options, vendors);
-    // What was read before a failure or a cancel is kept.
-    for (size_t i = 0; i < jobs.size(); ++i) Fill(jobs[i].details, *records[i]);
-    return result == snmpmgr::kCancelled ? kDetailsCancelled : 0;
+    // What was read before a failure is handed on too (the firmware of a
+    // device whose second request failed).
+    snmpmgr::ReadDetails(jobs, detail_wait, options, vendors, [&](snmpmgr::DetailJob& job) {
+      const snmpmgr::DeviceDetails& details = job.details;
+      if (job.result == snmpmgr::kCancelled ||
+          (details.firmware.empty() && details.location.empty() && details.ports.empty()))
+        return;
+      arrived(UpdateOf(devices[static_cast<size_t>(&job - jobs.data())], details));
+    });
   };
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The detail reader of a search whose view shows the firmware, location or a
-// per-port SNMP column: the new records of each exchange are read together
-// over SNMP (see snmpmgr/detail_reader.h), every device's requests in flight
-// at once, and filled in before they are posted. A cancel of the search's
-// wait stops the reads with kDetailsCancelled.
+// per-port SNMP column: the devices found are read together over SNMP (see
+// snmpmgr/detail_reader.h), many requests in flight at once, and each
+// device's details are handed on as soon as they are read. A device that
+// gave nothing (silent on SNMP, an error) hands nothing on. A cancel of the
+// search's wait stops the reads.
 
 #include <cstdint>
 

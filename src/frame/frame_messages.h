@@ -21,6 +21,9 @@ inline constexpr uint32_t kMsgViewsChanged = platform::kWmApp + 0x0D;
 // owning pointers through the frame's typed slots, never in wParam.
 inline constexpr uint32_t kMsgDeviceFound = platform::kWmApp + 0x0F;
 inline constexpr uint32_t kMsgDeviceQueried = platform::kWmApp + 0x16;
+// The details of a device found before (devices::DetailUpdate*, owned the
+// same way): its row is filled in place.
+inline constexpr uint32_t kMsgDeviceDetails = platform::kWmApp + 0x19;
 // Status-bar text: wParam a string id, or lParam a heap-allocated std::string*
 // that the main window takes over and deletes (the sender's text may be gone
 // by the time the message is handled).

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/detail_update.h"
 #include "devices/device_record.h"
 #include "frame/frame_icons.h"
 #include "frame/frame_messages.h"
@@ -432,20 +433,32 @@ void CMainFrame::SetStatusLevel(int level) {
   setWindowIcon(frame::ProgramIcon(id));
 }
 
+template <typename T, typename Deliver>
+bool CMainFrame::QueueOwned(uintptr_t wParam, bool while_busy, Deliver deliver) {
+  // Owned from here on: freed with the queued call if it never runs. The
+  // queued call holds the only reference, so it may run before Post returns.
+  auto owned = std::shared_ptr<T>(reinterpret_cast<T*>(wParam));
+  const uint64_t generation = search_generation_.load();
+  return QMetaObject::invokeMethod(
+      this,
+      [this, owned = std::move(owned), generation, while_busy, deliver = std::move(deliver)] {
+        if (generation != search_generation_.load() || (while_busy && !busy_)) return;
+        deliver(std::make_unique<T>(std::move(*owned)));
+      },
+      Qt::QueuedConnection);
+}
+
 bool CMainFrame::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == frame::kMsgDeviceFound || message == frame::kMsgDeviceQueried) {
-    // Owned from here on: freed with the queued call if it never runs.
-    auto record = std::shared_ptr<devices::DeviceRecord>(reinterpret_cast<devices::DeviceRecord*>(wParam));
-    const uint64_t generation = search_generation_.load();
-    return QMetaObject::invokeMethod(
-        this,
-        [this, message, record, generation] {
-          if (generation != search_generation_.load() || (message == frame::kMsgDeviceFound && !busy_) ||
-              !record_sink_ || record.use_count() != 1)
-            return;
-          record_sink_(std::make_unique<devices::DeviceRecord>(std::move(*record)), message);
-        },
-        Qt::QueuedConnection);
+    return QueueOwned<devices::DeviceRecord>(wParam, message == frame::kMsgDeviceFound,
+                                             [this, message](std::unique_ptr<devices::DeviceRecord> record) {
+                                               if (record_sink_) record_sink_(std::move(record), message);
+                                             });
+  }
+  if (message == frame::kMsgDeviceDetails) {
+    return QueueOwned<devices::DetailUpdate>(wParam, true, [this](std::unique_ptr<devices::DetailUpdate> update) {
+      if (detail_sink_) detail_sink_(std::move(update));
+    });
   }
   // Queued on this object: dropped, not run, if the window is gone first.
   return QMetaObject::invokeMethod(

@@ -37,6 +37,7 @@ class Profile;
 }
 namespace devices {
 class DeviceRecord;
+struct DetailUpdate;
 }
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
@@ -60,6 +61,11 @@ class CMainFrame : public QMainWindow, public platform::MessageTarget {
   // one still queued when the window goes.
   using RecordSink = std::function<void(std::unique_ptr<devices::DeviceRecord>, uint32_t message)>;
   void SetRecordSink(RecordSink sink) { record_sink_ = std::move(sink); }
+  // A device's details (kMsgDeviceDetails, devices::DetailUpdate* in wParam,
+  // owned the same way) go to their sink while the search they were posted
+  // in runs; otherwise they are freed.
+  using DetailSink = std::function<void(std::unique_ptr<devices::DetailUpdate>)>;
+  void SetDetailSink(DetailSink sink) { detail_sink_ = std::move(sink); }
   // Starts a new search generation: records posted before are dropped.
   void BeginSearch() { ++search_generation_; }
 
@@ -121,6 +127,11 @@ class CMainFrame : public QMainWindow, public platform::MessageTarget {
   void OnFrameCommand(uint32_t id);
   void ShowTree(bool show);
   void SetListStyle(frame::ListStyle style);
+  // Queues `deliver` with the object of type T posted in `wParam` for the
+  // user-interface thread. It runs only if no new search began since, and,
+  // with `while_busy`, while the search still runs; else the object is freed.
+  template <typename T, typename Deliver>
+  bool QueueOwned(uintptr_t wParam, bool while_busy, Deliver deliver);
 
   std::map<uint32_t, QAction*> actions_;
   std::map<int, QToolBar*> bands_;
@@ -137,6 +148,7 @@ class CMainFrame : public QMainWindow, public platform::MessageTarget {
   QSystemTrayIcon* tray_ = nullptr;
   std::function<frame::CommandState()> state_source_;
   RecordSink record_sink_;
+  DetailSink detail_sink_;
   std::atomic<uint64_t> search_generation_{0};
   frame::FrameFlags flags_;
   int tree_width_ = frame::kDefaultSplitter;

@@ -7,6 +7,9 @@ namespace {
 
 constexpr smiUINT32 kListenStop = 0;
 constexpr smiUINT32 kListenStart = 1;
+// Room for the answers of many requests in flight at once (a manager reads
+// hundreds of devices together), so that a burst of them is not dropped.
+constexpr int kReceiveBuffer = 1 << 20;
 
 void CloseSocket(platform::Socket& socket) {
   if (!socket.is_open()) return;
@@ -18,8 +21,9 @@ void CloseSocket(platform::Socket& socket) {
 // not open on failure.
 platform::Socket MakeArmedSocket(const DatagramFamily& family, const Session& session, bool trap) {
   platform::Socket socket;
-  if (socket.Open(family.type) != 0 || socket.SetNonBlocking(true) != 0 ||
-      socket.Bind(family.local_address(trap)) != 0 ||
+  if (socket.Open(family.type) != 0) return socket;
+  socket.SetReceiveBuffer(kReceiveBuffer);  // a smaller buffer still works
+  if (socket.SetNonBlocking(true) != 0 || socket.Bind(family.local_address(trap)) != 0 ||
       (session.window != nullptr &&
        platform::AsyncSelect::Instance().Register(socket.descriptor(), session.window, session.message) != 0)) {
     socket.Close();

@@ -15,7 +15,6 @@ namespace snmpmgr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kMsPerTimeoutUnit = 10;
 constexpr size_t kTabScanLength = 256;
 constexpr smiINT32 kMaxRequestId = 0x7FFFFFFF;
 // New devices are started in bursts, with their answers taken in between, so

@@ -12,7 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kMsPerTimeoutUnit = 10;
 constexpr size_t kAddressTextMax = 64;
 constexpr smiUINT32 kListenOff = 0;
 constexpr smiUINT32 kListenOn = 1;

@@ -22,6 +22,9 @@ struct ErrorPosition {
   int index = 0;   // the agent's error index
 };
 
+// Time-outs (GetTimeout, SetTimeout) count hundredths of a second.
+inline constexpr uint32_t kMsPerTimeoutUnit = 10;
+
 // A first request id at random, so that another host cannot guess the ids of
 // a session's requests; ids then count up from it.
 smiINT32 RandomFirstRequestId();

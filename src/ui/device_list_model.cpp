@@ -68,6 +68,14 @@ void DeviceListModel::AddDevice(uint32_t device_index) {
   if (!batch_timer_.isActive()) batch_timer_.start();
 }
 
+void DeviceListModel::DeviceChanged(uint32_t device_index) {
+  if (columns_.empty()) return;
+  // Rows still waiting in arrivals_ are drawn from the record when they come.
+  for (int row = 0; row < rowCount(); ++row)
+    if (rows_[static_cast<size_t>(row)].device == device_index)
+      emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void DeviceListModel::FlushArrivals() {
   if (arrivals_.empty()) return;
   const int first = rowCount();

@@ -29,6 +29,9 @@ class DeviceListModel : public QAbstractTableModel {
   void Rebuild();
   // The rows of a device that just arrived, shown with the next batch.
   void AddDevice(uint32_t device_index);
+  // A shown device's values changed (its details came): its rows are drawn
+  // again. Filter and order are brought up to date by the next Rebuild.
+  void DeviceChanged(uint32_t device_index);
   // Inserts the collected rows now.
   void FlushArrivals();
   // Sorts by the view's current sort order.

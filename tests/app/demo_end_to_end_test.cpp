@@ -29,6 +29,7 @@
 #include "ports/port_table.h"
 #include "support/next_dialog.h"
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/device_list_model.h"
 #include "ui/device_list_view.h"
@@ -68,7 +69,8 @@ TEST(DemoEndToEnd, FindServersGivePortTwoComSevenTalkWatchAndDelete) {
   std::ofstream(dir.File("bin/ZivAde.ini")) << "[General]\nPorgramName=Demo" << ::getpid()
                                             << "\nCompanyName=Kestrune\n";
   ::setenv("CORVANE_WINDIR", dir.path().c_str(), 1);
-  app::DemoSimulator simulator(CORVANE_DEVSIM, {"--demo", "--no-stdin", "--snmp-port", "16161"});
+  app::DemoSimulator simulator(CORVANE_DEVSIM, {"--demo", "--no-stdin", "--snmp-port", app::kDemoSnmpPort});
+  test_support::ScopedEnv snmp_port{app::kSnmpAgentPortVariable, app::kDemoSnmpPort};
   ASSERT_NE(simulator.pid(), 0) << simulator.error();
   platform::ScriptedPrompt prompt;
   platform::ScopedPrompt installed{prompt};
@@ -90,6 +92,9 @@ TEST(DemoEndToEnd, FindServersGivePortTwoComSevenTalkWatchAndDelete) {
     // so it has no row in per-port mode).
     auto servers = [&] { return seams->Table() ? seams->Table()->Count() : 0; };
     ASSERT_TRUE(PumpUntil([&] { return !frame->busy() && servers() == 8; })) << servers() << " servers";
+    // The view shows port columns, so the search read each server's details
+    // over SNMP after listing it, and they reached its record.
+    for (size_t i = 0; i < servers(); ++i) EXPECT_FALSE(seams->Table()->At(i)->firmware.empty()) << i;
 
     // Sorting moves rows; the port is taken from the row chosen, not from
     // where the record's current port was left.

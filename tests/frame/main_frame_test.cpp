@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTreeView>
+#include <atomic>
 #include <thread>
 
+#include "devices/detail_update.h"
 #include "devices/device_record.h"
 #include "frame/frame_messages.h"
 #include "platform/registry.h"
@@ -85,6 +87,55 @@ TEST_F(MainFrameTest, ARecordReachesOnlyTheSearchItWasPostedIn) {
   closing.reset();
   QApplication::processEvents();
   EXPECT_EQ(received.size(), 2u);
+  frame_.SetBusy(false);
+}
+
+// A device's details reach the list only while the search they were posted
+// in runs; later ones are freed (the sanitizer build sees a leak otherwise).
+TEST_F(MainFrameTest, DetailsReachOnlyTheSearchTheyWerePostedIn) {
+  std::vector<std::string> received;
+  frame_.SetDetailSink([&](std::unique_ptr<devices::DetailUpdate> update) { received.push_back(update->firmware); });
+  auto post = [&](const char* firmware) {
+    auto* update = new devices::DetailUpdate{"00:80:92:00:00:01", firmware, "Floor 1", {{"Printer 1", "Text 1"}}};
+    std::thread([&] { frame_.Post(frame::kMsgDeviceDetails, reinterpret_cast<uintptr_t>(update), 0); }).join();
+  };
+  post("V1");  // no search runs
+  QApplication::processEvents();
+  frame_.SetBusy(true);
+  frame_.BeginSearch();
+  post("V2");
+  QApplication::processEvents();
+  post("V3");
+  frame_.BeginSearch();  // a new search starts before V3 is handled
+  post("V4");
+  post("V5");
+  frame_.SetBusy(false);  // the search ended before V4 and V5 were handled
+  QApplication::processEvents();
+  EXPECT_EQ(received, (std::vector<std::string>{"V2"}));
+}
+
+// The window may handle a posted record or update before the posting call
+// has returned; none may be lost then.
+TEST_F(MainFrameTest, NothingPostedIsLostWhenHandledBeforeThePostReturns) {
+  constexpr int kEach = 20000;
+  int records = 0, updates = 0;
+  frame_.SetRecordSink([&](std::unique_ptr<devices::DeviceRecord>, uint32_t) { ++records; });
+  frame_.SetDetailSink([&](std::unique_ptr<devices::DetailUpdate>) { ++updates; });
+  frame_.SetBusy(true);
+  frame_.BeginSearch();
+  std::atomic<bool> done{false};
+  std::thread search([&] {
+    for (int i = 0; i < kEach; ++i) {
+      frame_.Post(frame::kMsgDeviceFound, reinterpret_cast<uintptr_t>(new devices::DeviceRecord), 0);
+      frame_.Post(frame::kMsgDeviceDetails, reinterpret_cast<uintptr_t>(new devices::DetailUpdate), 0);
+    }
+    done = true;
+  });
+  while (!done) QApplication::processEvents();  // handled while the posts go on
+  search.join();
+  QApplication::processEvents();
+  EXPECT_EQ(records, kEach);
+  EXPECT_EQ(updates, kEach);
   frame_.SetBusy(false);
 }
 

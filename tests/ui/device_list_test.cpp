@@ -7,7 +7,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -88,6 +90,23 @@ TEST_F(DeviceListTest, PerPortRowsSortByHeaderClicksSavedAtOnce) {
   model_.SetPerPort(false);
   EXPECT_EQ(model_.rowCount(), 3);
   EXPECT_EQ(model_.columnCount(), 2) << "port columns leave in device mode";
+}
+
+// Details that come after a device was listed redraw only that device's rows.
+TEST_F(DeviceListTest, AChangedDeviceRedrawsItsOwnRows) {
+  QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+  table_.At(0)->system_name = "Beta 2";  // two ports: two rows
+  model_.DeviceChanged(0);
+  ASSERT_EQ(changed.count(), 2);
+  for (const auto& signal : changed) {
+    const QModelIndex first = signal[0].value<QModelIndex>(), last = signal[1].value<QModelIndex>();
+    EXPECT_EQ(first.row(), last.row());
+    EXPECT_EQ(model_.RecordAt(first.row()), table_.At(0));
+    EXPECT_EQ(first.column(), 0);
+    EXPECT_EQ(last.column(), model_.columnCount() - 1);
+  }
+  const std::vector<std::string> names = Column(0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Beta 2"), 2);
 }
 
 TEST_F(DeviceListTest, ColumnOrderAndWidthsAreSavedAndTheFirstWidthDoesNotGrow) {

@@ -12,7 +12,6 @@ namespace snmpq {
 namespace {
 
 constexpr char kSerialPrefix[] = "COM";
-constexpr uint32_t kMsPerTimeoutUnit = 10;
 // Room for a trap's varbinds: the library's largest list.
 constexpr size_t kTrapRoom = 32;
 constexpr auto kListenWait = std::chrono::hours(24);
@@ -55,7 +54,7 @@ Answer Client::Request(smiINT pdu_type, const std::string& community, const std:
     answer.failure = "cannot open an SNMP session";
     return answer;
   }
-  session.SetTimeout((timeout_ms + kMsPerTimeoutUnit - 1) / kMsPerTimeoutUnit);
+  session.SetTimeout((timeout_ms + snmpmgr::kMsPerTimeoutUnit - 1) / snmpmgr::kMsPerTimeoutUnit);
   session.SetRetries(retries);
   std::vector<snmpmgr::CSnmpVarBind> request;
   for (const RequestVarBind& vb : varbinds) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <thread>
 
 #include <cstdio>
 
@@ -23,6 +24,8 @@ constexpr uint32_t kGetTimeout = 20;  // hundredths of a second
 
 struct Found {
   std::map<std::string, std::unique_ptr<devices::DeviceRecord>> by_ip;
+  size_t updates = 0;
+  size_t listed_before_first_update = 0;
   bool ended = false;
 };
 
@@ -36,6 +39,12 @@ Found Search(DiscoverySearch& search, platform::QueueTarget& window, uint32_t br
     if (m->message == kMsgDeviceFound) {
       std::unique_ptr<devices::DeviceRecord> r(reinterpret_cast<devices::DeviceRecord*>(m->wParam));
       found.by_ip[r->ip_address] = std::move(r);
+    }
+    if (m->message == kMsgDeviceDetails) {
+      std::unique_ptr<devices::DetailUpdate> update(reinterpret_cast<devices::DetailUpdate*>(m->wParam));
+      if (found.updates++ == 0) found.listed_before_first_update = found.by_ip.size();
+      for (auto& [ip, record] : found.by_ip)
+        if (record->hw_address == update->hw_address) devices::ApplyDetails(*update, *record);
     }
     if (m->message == kMsgSearchEnded) {
       found.ended = true;
@@ -67,6 +76,10 @@ TEST_F(DetailsTest, EveryDeviceGetsItsDetailsAndSilentOnesStayEmpty) {
   Found found = Search(search, window_, 0x7F5264FF);  // 127.82.100.255
   ASSERT_TRUE(found.ended);
   ASSERT_EQ(found.by_ip.size(), 6u);
+  // Every device is listed before any details come; only the four that
+  // answer SNMP get an update.
+  EXPECT_EQ(found.listed_before_first_update, 6u);
+  EXPECT_EQ(found.updates, 4u);
   // Generated device i (from 0): firmware "V<4 + i % 3>.2<i>", location
   // "Floor <1 + i % 5>", 1 + i % 4 ports with "Printer p" and "Text p".
   const devices::DeviceRecord& first = *found.by_ip["127.82.100.1"];
@@ -91,15 +104,23 @@ TEST_F(DetailsTest, ACancelDuringTheDetailsEndsTheSearch) {
   settings.port = kPort;
   settings.broadcast_wait_ms = 200;
   DiscoverySearch search(&window_, settings);
-  // A long time-out: only the cancel can end the read early.
-  search.SetDetailReader([&](std::vector<devices::DeviceRecord*>& records, SearchWait& wait) {
-    wait.Cancel();
-    return MakeSnmpDetailReader(1000, nullptr)(records, wait);
+  // A long time-out (10 s per attempt): only the cancel can end the read
+  // early. The cancel comes once the read is under way.
+  const auto reader = MakeSnmpDetailReader(1000, nullptr);
+  search.SetDetailReader([&](const std::vector<devices::DeviceRecord>& devices, SearchWait& wait,
+                             const DiscoverySearch::DetailsArrived& arrived) {
+    std::thread cancel([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      wait.Cancel();
+    });
+    reader(devices, wait, arrived);
+    cancel.join();
   });
   const auto start = std::chrono::steady_clock::now();
   Found found = Search(search, window_, 0x7F5265FF);
   EXPECT_TRUE(found.ended);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(found.by_ip.size(), 3u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(DetailsTest, DiscoverCommandPrintsTheDetailsAsJson) {
