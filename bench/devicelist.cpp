@@ -3,6 +3,8 @@
 // view (offscreen), the median of 20 runs of each; then the real main window
 // searching 400 simulated devices on loopback (127.79.1.1 up, port 14201),
 // with the longest time its event loop did not turn while the rows arrived.
+// The view shows port columns, so the search reads every device's details
+// over SNMP (the simulator's agents on port 16179) after listing them.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/devicelist
 #include <unistd.h>
@@ -38,6 +40,7 @@ constexpr int kDevices = 1000;
 constexpr int kRuns = 20;
 constexpr int kSearchDevices = 400;
 constexpr uint16_t kSearchPort = 14201;
+constexpr char kSnmpPort[] = "16179";
 constexpr uint32_t kSearchBroadcast = 0x7F4FFFFF;  // 127.79.255.255: loopback only
 constexpr int kSearchLimitMs = 60000;
 
@@ -89,7 +92,7 @@ void SearchFigures() {
   {
     app::DemoSimulator simulator(CORVANE_DEVSIM, {"--devices", std::to_string(kSearchDevices), "--first-address",
                                                   "127.79.1.1", "--mask", "255.255.0.0", "--discovery-port",
-                                                  std::to_string(kSearchPort), "--snmp-port", "16179", "--no-stdin"});
+                                                  std::to_string(kSearchPort), "--snmp-port", kSnmpPort, "--no-stdin"});
     if (simulator.pid() == 0) {
       std::printf("search of %d devices: the simulator did not start (%s)\n", kSearchDevices, simulator.error().c_str());
       return;
@@ -134,8 +137,11 @@ void SearchFigures() {
     const auto* table = seams->Table();
     std::printf("search of %d devices (real window, simulator on loopback): %zu listed, %d rows\n", kSearchDevices,
                 table ? table->Count() : 0, seams->model()->rowCount());
-    std::printf("  all listed %lld ms after the refresh, search ended after %lld ms\n",
-                static_cast<long long>(all_listed - refresh_at), static_cast<long long>(last_turn - refresh_at));
+    size_t with_details = 0;
+    for (size_t i = 0; table && i < table->Count(); ++i) with_details += !table->At(i)->firmware.empty();
+    std::printf("  all listed %lld ms after the refresh, search ended after %lld ms with %zu devices' details\n",
+                static_cast<long long>(all_listed - refresh_at), static_cast<long long>(last_turn - refresh_at),
+                with_details);
     std::printf("  longest event-loop stall while rows arrive: %lld ms (target <= 50 ms)\n",
                 static_cast<long long>(longest_while_busy));
     std::printf("  the search's end (rebuild, column widths): %lld ms\n", static_cast<long long>(longest_at_end));
@@ -149,6 +155,7 @@ void SearchFigures() {
 int main(int argc, char** argv) {
   // Whatever this program searches stays on loopback.
   ::setenv("CORVANE_BROADCAST_ADDRESS", "127.79.255.255", 1);
+  ::setenv(app::kSnmpAgentPortVariable, kSnmpPort, 1);
   QApplication app(argc, argv);
   const std::string settings = (std::filesystem::temp_directory_path() / "corvane-bench-devicelist.reg").string();
   std::filesystem::remove(settings);
