@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Benchmark: a discovery search of 50, 200 and 400 simulated devices in a
 # netlab (needs root; nothing leaves the lab's namespaces). Prints, per size,
-# the time until every device is listed and until the search ends.
+# the time until every device is listed and until the search ends; then the
+# same search reading every device's details over SNMP, all answering and
+# with every second device silent on SNMP.
 # Targets: every device within 0.5 s of the first request; the search ends
-# within two broadcast waits of the last new reply.
+# within two broadcast waits of the last new reply; the details of 200
+# devices within 2 s; with half of them silent, the search with details ends
+# within one GetTimeout with its retries (15 s) plus 2 s after the search
+# without them.
 #
 #   bench/discovery/run.sh [BUILD_DIR] [WAIT_MS]
 set -euo pipefail
@@ -27,11 +32,24 @@ for devices in 50 200 400; do
       n=$((16 * 256 + 2 + i))
       ip -n "$NETLAB_LAN_NS" addr add "10.77.$((n / 256)).$((n % 256))/20" dev "$dev" noprefixroute
     done
-    ip netns exec "$NETLAB_LAN_NS" "$SIM" --devices "$DEVICES" --first-address 10.77.16.2 --mask 255.255.240.0 \
-      --no-stdin >/dev/null &
-    sim=$!
-    trap "kill $sim; wait $sim" EXIT
-    sleep 2
-    "$BENCH" "$DEVICES" "$WAIT_MS"
+    # run FAULTS... -- BENCH ARGS...: a simulator with those faults, then one search.
+    run() {
+      local faults=()
+      while [[ $1 != -- ]]; do faults+=(--fault "$1"); shift; done
+      shift
+      ip netns exec "$NETLAB_LAN_NS" "$SIM" --devices "$DEVICES" --first-address 10.77.16.2 --mask 255.255.240.0 \
+        --no-stdin "${faults[@]}" >/dev/null &
+      local sim=$!
+      sleep 2
+      "$BENCH" "$DEVICES" "$WAIT_MS" "$@" || true
+      kill $sim
+      wait $sim || true
+    }
+    run -- 
+    run -- details
+    silent=()
+    for ((i = 2; i <= DEVICES; i += 2)); do silent+=("snmp dev$i silent on"); done
+    echo "      (every second device silent on SNMP)"
+    run "${silent[@]}" -- details
   '
 done
