@@ -19,8 +19,8 @@ std::unique_ptr<ports::PortTable> MakePortTable(const AppEnvironment& env, const
   // descriptors than the common soft limit of 1024.
   platform::RaiseOpenFileLimit();
   ports::PortTableSetup setup;
-  setup.make_driver = [port_dir](platform::MessageTarget& owner) {
-    return std::make_unique<ports::PtyDriverControl>(port_dir, owner);
+  setup.make_driver = [port_dir](platform::MessageTarget& owner, platform::EventLoop* loop) {
+    return std::make_unique<ports::PtyDriverControl>(port_dir, owner, loop);
   };
   setup.port_dir = port_dir;
   setup.profile = env.profile.get();

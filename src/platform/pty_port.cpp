@@ -48,8 +48,8 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-PtyPort::PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message)
-    : port_dir_(std::move(port_dir)), owner_(owner), message_(message) {}
+PtyPort::PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message, EventLoop* loop)
+    : port_dir_(std::move(port_dir)), owner_(owner), message_(message), loop_(loop) {}
 
 PtyPort::~PtyPort() { Delete(); }
 
@@ -67,8 +67,12 @@ int PtyPort::Create(const std::string& name) {
     ClosePty();
     return error;
   }
-  stop_ = false;
-  watcher_ = std::thread(&PtyPort::Run, this);
+  if (!loop_) {
+    own_loop_ = std::make_unique<EventLoop>();
+    loop_ = own_loop_.get();
+  }
+  loop_->Watch(wake_fd_, kEventIn, [this](uint32_t) { OnWake(); });
+  if (own_loop_) thread_ = std::thread([this] { own_loop_->Run(); });
   return 0;
 }
 
@@ -112,9 +116,20 @@ void PtyPort::WakeWatcher() {
 
 void PtyPort::Delete() {
   if (!created()) return;
-  stop_ = true;
-  WakeWatcher();
-  watcher_.join();
+  if (own_loop_) {
+    own_loop_->Stop();
+    thread_.join();
+  }
+  loop_->Unwatch(wake_fd_);
+  if (master_watched_) loop_->Unwatch(master_fd_);
+  master_watched_ = false;
+  master_events_ = 0;
+  if (line_timer_) loop_->Cancel(line_timer_);
+  line_timer_ = 0;
+  if (own_loop_) {
+    own_loop_.reset();
+    loop_ = nullptr;
+  }
   link_.reset();
   ClosePty();
   std::lock_guard lock(mutex_);
@@ -126,45 +141,77 @@ void PtyPort::Delete() {
   posted_ = false;
 }
 
-void PtyPort::Run() {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last_line_check = Clock::now();
-  while (!stop_) {
-    bool open = false;
-    bool want_data = false;
-    {
-      std::lock_guard lock(mutex_);
-      open = open_;
-      want_data = !paused_ && buffer_.size() - buffer_start_ < kReadBufferLimit;
+void PtyPort::OnWake() {
+  uint64_t count = 0;
+  if (read(wake_fd_, &count, sizeof count) < 0) {
+    // Nothing to drain: an earlier round took it.
+  }
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    HandleOpenClose();
+    post = TakePostDue();
+  }
+  UpdateWatches();
+  if (post) owner_.Post(message_);
+}
+
+void PtyPort::OnMaster(uint32_t events) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (events & kEventIn) ReadMaster();
+    if (events & (kEventHangup | kEventError)) CheckHangup();
+    post = TakePostDue();
+  }
+  UpdateWatches();
+  if (post) owner_.Post(message_);
+}
+
+void PtyPort::OnLineTimer() {
+  line_timer_ = 0;
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (open_) {
+      CheckLine();
+      // Bytes the owner left unread (it was not ready) are announced again,
+      // so a program blocked on a full buffer is not stuck for ever.
+      if (buffer_.size() > buffer_start_) QueueDataEvent();
     }
-    // While nobody has the slave open the master shows POLLHUP for ever: it is
-    // only watched while a program has the port open.
-    std::array<pollfd, 2> fds{{{wake_fd_, POLLIN, 0},
-                               {open ? master_fd_ : -1, static_cast<short>(want_data ? POLLIN : 0), 0}}};
-    if (poll(fds.data(), fds.size(), open ? kLinePollMs : -1) < 0 && errno != EINTR) break;
-    if (stop_) break;
-    if (fds[0].revents & POLLIN) {
-      uint64_t count = 0;
-      if (read(wake_fd_, &count, sizeof count) < 0) {
-        // Nothing to drain: another wake-up already took it.
-      }
-    }
-    bool post = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (fds[0].revents & POLLIN) HandleOpenClose();
-      if (fds[1].revents & POLLIN) ReadMaster();
-      if (fds[1].revents & (POLLHUP | POLLERR)) CheckHangup();
-      if (open_ && Clock::now() - last_line_check >= std::chrono::milliseconds(kLinePollMs)) {
-        last_line_check = Clock::now();
-        CheckLine();
-        // Bytes the owner left unread (it was not ready) are announced again,
-        // so a program blocked on a full buffer is not stuck for ever.
-        if (buffer_.size() > buffer_start_) QueueDataEvent();
-      }
-      post = TakePostDue();
-    }
-    if (post) owner_.Post(message_);
+    post = TakePostDue();
+  }
+  UpdateWatches();
+  if (post) owner_.Post(message_);
+}
+
+// While nobody has the slave open the master shows a hang-up for ever: it is
+// only watched while a program has the port open, and read while there is
+// room for what the program writes.
+void PtyPort::UpdateWatches() {
+  bool open = false;
+  bool want_data = false;
+  {
+    std::lock_guard lock(mutex_);
+    open = open_;
+    want_data = !paused_ && buffer_.size() - buffer_start_ < kReadBufferLimit;
+  }
+  const uint32_t events = want_data ? kEventIn : 0;
+  if (open && !master_watched_) {
+    master_watched_ = loop_->Watch(master_fd_, events, [this](uint32_t seen) { OnMaster(seen); });
+    master_events_ = events;
+  } else if (!open && master_watched_) {
+    loop_->Unwatch(master_fd_);
+    master_watched_ = false;
+  } else if (open && events != master_events_) {
+    loop_->Modify(master_fd_, events);
+    master_events_ = events;
+  }
+  if (open && line_timer_ == 0) {
+    line_timer_ = loop_->After(std::chrono::milliseconds(kLinePollMs), [this] { OnLineTimer(); });
+  } else if (!open && line_timer_ != 0) {
+    loop_->Cancel(line_timer_);
+    line_timer_ = 0;
   }
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 // A virtual serial port made of a pseudo-terminal. Programs open its slave
-// through the link <port dir>/<name>; the port watches the pty on a thread of
-// its own and queues what the program does: opens (inotify IN_OPEN on the
+// through the link <port dir>/<name>; the port watches the pty on the owner's
+// event loop (or, without one, on a loop and thread of its own) and queues
+// what the program does: opens (inotify IN_OPEN on the
 // slave device, through the process's OpenWatch), the last close (the master shows POLLHUP once no descriptor of
 // the slave is left: inotify merges repeated events, so counting opens and
 // closes would go wrong), bytes written (read from the master in packet mode)
 // and termios changes (packet-mode status bytes with EXTPROC, and a poll of the
 // termios while the port is open in case a program clears EXTPROC). When the
 // queue gets its first event it posts `message` to the owner, which then calls
-// TakeEvents() on its own thread.
+// TakeEvents() on its own thread (the loop's, when the loop is the owner's).
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/baud_pacer.h"
+#include "platform/event_loop.h"
 #include "platform/message_target.h"
 #include "platform/port_dir.h"
 #include "platform/pty_line.h"
@@ -44,7 +45,8 @@ class PtyPort {
   // How long Write() waits for room when the program is slow to read.
   static constexpr int kWriteWaitMs = 50;
 
-  PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message);
+  // `loop` null: the port runs a loop on a thread of its own.
+  PtyPort(std::string port_dir, MessageTarget& owner, uint32_t message, EventLoop* loop = nullptr);
   ~PtyPort();
   PtyPort(const PtyPort&) = delete;
   PtyPort& operator=(const PtyPort&) = delete;
@@ -88,10 +90,15 @@ class PtyPort {
  private:
   int OpenPty();
   void ClosePty();
-  void Run();
-  // The watcher waits differently while the port is open; a change of that,
-  // seen on the owner's thread, must reach it.
+  // On the loop: what woke it (the owner, or the open watch).
+  void OnWake();
+  void OnMaster(uint32_t events);
+  void OnLineTimer();
+  // The loop waits differently while the port is open or its buffer full; a
+  // change of that, seen on the owner's thread, must reach it.
   void WakeWatcher();
+  // On the loop: watches the master and runs the termios check as the state asks.
+  void UpdateWatches();
   // The rest run with mutex_ held.
   void HandleOpenClose();
   void CheckHangup();
@@ -116,8 +123,12 @@ class PtyPort {
   int watch_key_ = 0;  // in OpenWatch::Shared()
   std::string slave_path_;
   std::unique_ptr<PortLink> link_;
-  std::thread watcher_;
-  std::atomic<bool> stop_{false};
+  EventLoop* loop_;
+  std::unique_ptr<EventLoop> own_loop_;
+  std::thread thread_;  // runs own_loop_
+  uint32_t master_events_ = 0;  // as watched on the loop
+  bool master_watched_ = false;
+  uint64_t line_timer_ = 0;     // 0: the termios check is not due
 
   std::mutex mutex_;
   std::deque<PtyEvent> events_;

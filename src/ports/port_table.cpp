@@ -40,7 +40,7 @@ PortTable::~PortTable() { DeleteAllPorts(); }
 
 void PortTable::ResetDriver() {
   platform::QueueTarget unused;
-  auto control = setup_.make_driver ? setup_.make_driver(unused) : nullptr;
+  auto control = setup_.make_driver ? setup_.make_driver(unused, nullptr) : nullptr;
   if (!control) {
     platform::CurrentPrompt().Notify(texts::kNoComObject, texts::kErrorCaption,
                                      platform::Icon::Error);

@@ -65,7 +65,7 @@ void PortThread::Stop() {
 }
 
 void PortThread::Run() {
-  PortSession session(make_driver_(driver_target_), loop_, device_path_, status_);
+  PortSession session(make_driver_(driver_target_, &loop_), loop_, device_path_, status_);
   session.SetStopRequest([this] { return stopping_ || delete_requested_; });
   const int result = session.CreateDriverPort(target_);
   if (result != kSessionOk) {

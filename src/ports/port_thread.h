@@ -20,7 +20,10 @@
 
 namespace ports {
 
-using DriverFactory = std::function<std::unique_ptr<DriverControl>(platform::MessageTarget& owner)>;
+// Makes a port's driver control: it posts to `owner`, and may watch what it
+// needs on `loop`, the port thread's (null when the control is not a port's).
+using DriverFactory =
+    std::function<std::unique_ptr<DriverControl>(platform::MessageTarget& owner, platform::EventLoop* loop)>;
 
 // Set by the table before it hands work over, cleared by the port thread when
 // the work is done; the table waits for it to clear.

@@ -55,8 +55,9 @@ std::optional<LineState> PtyDriverControl::CurrentLine() {
   return LineStateOf(port_.Line());
 }
 
-PtyDriverControl::PtyDriverControl(std::string port_dir, platform::MessageTarget& owner)
-    : port_dir_(port_dir), port_(std::move(port_dir), owner, kDriverEventMessage) {}
+PtyDriverControl::PtyDriverControl(std::string port_dir, platform::MessageTarget& owner,
+                                   platform::EventLoop* loop)
+    : port_dir_(port_dir), port_(std::move(port_dir), owner, kDriverEventMessage, loop) {}
 
 bool PtyDriverControl::CreatePort(const std::string& port_name) {
   if (port_name.empty()) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/event_loop.h"
 #include "platform/message_target.h"
 #include "platform/pty_line.h"
 #include "platform/pty_port.h"
@@ -22,8 +23,9 @@ LineState LineStateOf(const platform::PtyLine& line);
 class PtyDriverControl final : public DriverControl {
  public:
   // Ports are made in port_dir; kDriverEventMessage is posted to owner when
-  // events wait for ProcessEvents().
-  PtyDriverControl(std::string port_dir, platform::MessageTarget& owner);
+  // events wait for ProcessEvents(). The pty is watched on `loop` (the
+  // owner's thread's), or on a thread of its own when it is null.
+  PtyDriverControl(std::string port_dir, platform::MessageTarget& owner, platform::EventLoop* loop = nullptr);
 
   bool CreatePort(const std::string& port_name) override;
   bool DeletePort() override;

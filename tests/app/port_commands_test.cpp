@@ -40,7 +40,7 @@ class PortCommandsTest : public ::testing::Test {
     commands_.reset();
     table_.reset();
     ports::PortTableSetup setup;
-    setup.make_driver = [state = driver_](platform::MessageTarget&) { return std::make_unique<FakeDriver>(state); };
+    setup.make_driver = [state = driver_](platform::MessageTarget&, platform::EventLoop*) { return std::make_unique<FakeDriver>(state); };
     setup.profile = &profile_;
     setup.serial_comm = std::move(hardware);
     setup.reset_pause = std::chrono::milliseconds(0);

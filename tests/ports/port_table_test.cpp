@@ -28,7 +28,7 @@ class PortTableTest : public ::testing::Test {
  protected:
   std::unique_ptr<PortTable> MakeTable(SerialCommMap serial_comm = {}) {
     PortTableSetup setup;
-    setup.make_driver = [state = driver_](platform::MessageTarget&) {
+    setup.make_driver = [state = driver_](platform::MessageTarget&, platform::EventLoop*) {
       return std::make_unique<FakeDriver>(state);
     };
     setup.profile = &profile_;

@@ -57,8 +57,8 @@ class VirtualPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PortTableSetup setup;
-    setup.make_driver = [dir = port_dir_](platform::MessageTarget& owner) {
-      return std::make_unique<PtyDriverControl>(dir, owner);
+    setup.make_driver = [dir = port_dir_](platform::MessageTarget& owner, platform::EventLoop* loop) {
+      return std::make_unique<PtyDriverControl>(dir, owner, loop);
     };
     setup.port_dir = port_dir_;
     setup.reset_pause = std::chrono::milliseconds(0);
