@@ -150,6 +150,9 @@ void PtyPort::OnWake() {
   {
     std::lock_guard lock(mutex_);
     HandleOpenClose();
+    // Reading may have resumed (the device's start character): what the
+    // program wrote meanwhile is announced at once.
+    if (open_ && !paused_ && buffer_.size() > buffer_start_) QueueDataEvent();
     post = TakePostDue();
   }
   UpdateWatches();

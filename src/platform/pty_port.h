@@ -41,7 +41,10 @@ class PtyPort {
   // from the pty (the program's writes then block, as with flow control).
   static constexpr size_t kReadBufferLimit = 64 * 1024;
   // How often the termios is compared while a program has the port open.
-  static constexpr int kLinePollMs = 50;
+  // Changes arrive as status bytes; the comparison only catches one made
+  // while a program had EXTPROC off, so it runs rarely: 255 idle open ports
+  // must cost next to nothing.
+  static constexpr int kLinePollMs = 200;
   // How long Write() waits for room when the program is slow to read.
   static constexpr int kWriteWaitMs = 50;
 
