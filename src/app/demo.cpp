@@ -1,12 +1,5 @@
 #include "app/demo.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +12,7 @@
 #include "app/view_seams.h"
 #include "platform/file_util.h"
 #include "platform/port_dir.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "res/string_table.h"
 #include "views/view_record.h"
@@ -28,8 +22,7 @@ namespace {
 
 constexpr char kSimulatorName[] = "corvane-devsim";
 constexpr char kReadyLine[] = "ready";
-constexpr int kReadyTimeoutMs = 10000;
-constexpr int kStopTimeoutMs = 3000;
+constexpr std::chrono::milliseconds kReadyTimeout{10000};
 constexpr uint32_t kTcpIpViewType = 6;
 constexpr uint32_t kViewIcon = 16;
 constexpr char kDemoColumns[] =
@@ -49,27 +42,6 @@ class DemoSeams : public ViewSeams {
   }
 };
 
-bool WaitForReady(int fd, std::string& error) {
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
-  while (seen.find(kReadyLine) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-      error = "the simulator did not get ready";
-      return false;
-    }
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) {
-      error = "the simulator ended before it was ready";
-      return false;
-    }
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsDemo(const GlobalOptions& options) {
@@ -79,7 +51,7 @@ bool IsDemo(const GlobalOptions& options) {
 std::string DemoDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::string(runtime) + "/corvane-demo";
-  return "/tmp/corvane-demo-" + std::to_string(::getuid());
+  return "/tmp/corvane-demo-" + std::to_string(platform::CurrentUserId());
 }
 
 void WriteDemoView(platform::Profile& profile) {
@@ -96,56 +68,18 @@ void WriteDemoView(platform::Profile& profile) {
   profile.WriteProfileString(kSectionGeneral, views::kValueCurrentView, kDemoViewName);
 }
 
-DemoSimulator::DemoSimulator(const std::string& program, const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    error_ = std::strerror(errno);
+DemoSimulator::DemoSimulator(const std::string& program, const std::vector<std::string>& args)
+    : child_(program, args) {
+  if (child_.pid() == 0) {
+    error_ = child_.error();
     return;
   }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    error_ = std::strerror(errno);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return;
+  switch (child_.WaitForOutput(kReadyLine, kReadyTimeout)) {
+    case platform::ChildProgram::OutputWait::kSeen: return;
+    case platform::ChildProgram::OutputWait::kTimedOut: error_ = "the simulator did not get ready"; break;
+    case platform::ChildProgram::OutputWait::kEnded: error_ = "the simulator ended before it was ready"; break;
   }
-  if (pid == 0) {
-    // Ends with the program, even when the program dies without cleaning up.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(1);
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  pid_ = pid;
-  output_ = pipe_fds[0];
-  if (!WaitForReady(output_, error_)) Stop();
-}
-
-DemoSimulator::~DemoSimulator() { Stop(); }
-
-void DemoSimulator::Stop() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        break;
-      }
-      ::usleep(10000);
-    }
-    pid_ = 0;
-  }
-  if (output_ >= 0) ::close(output_);
-  output_ = -1;
+  child_.Stop();
 }
 
 std::unique_ptr<StartupSeams> MakeDemoSeams(const std::string& port_dir) {
@@ -162,7 +96,7 @@ int RunDemo(int argc, char** argv, GlobalOptions options) {
   platform::RemoveStaleLinks(port_dir);
   // A fresh settings file each time: the demo starts the same way every run.
   options.settings_file = dir + "/settings.reg";
-  ::unlink(options.settings_file.c_str());
+  platform::RemoveFile(options.settings_file);
   options.args.erase(std::remove(options.args.begin(), options.args.end(), kDemoFlag), options.args.end());
 
   DemoSimulator simulator(ProgramDirectory(options.program_path) + kSimulatorName,
@@ -173,7 +107,7 @@ int RunDemo(int argc, char** argv, GlobalOptions options) {
     return 1;
   }
   // Set before any thread of the program reads it.
-  ::setenv(kSnmpAgentPortVariable, kDemoSnmpPort, 1);
+  platform::SetEnvironmentVariable(kSnmpAgentPortVariable, kDemoSnmpPort);
   return RunGui(argc, argv, options, MakeDemoSeams(port_dir));
 }
 

@@ -7,13 +7,14 @@
 // the simulator when it ends: at exit, on SIGINT or SIGTERM, and through the
 // parent-death signal if the program crashes.
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "app/global_options.h"
 #include "app/startup_seams.h"
+#include "platform/child_program.h"
 
 namespace platform {
 class Profile;
@@ -41,16 +42,11 @@ class DemoSimulator {
   // Starts `program` with `args` and waits until it says it is ready.
   // pid() is 0 and error() says why when it failed.
   DemoSimulator(const std::string& program, const std::vector<std::string>& args);
-  ~DemoSimulator();
-  DemoSimulator(const DemoSimulator&) = delete;
-  DemoSimulator& operator=(const DemoSimulator&) = delete;
-  pid_t pid() const { return pid_; }
+  int32_t pid() const { return child_.pid(); }
   const std::string& error() const { return error_; }
 
  private:
-  void Stop();
-  pid_t pid_ = 0;
-  int output_ = -1;
+  platform::ChildProgram child_;
   std::string error_;
 };
 

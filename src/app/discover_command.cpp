@@ -1,7 +1,5 @@
 #include "app/discover_command.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "discovery/discovery_search.h"
 #include "discovery/search_entry.h"
 #include "platform/ipv4_text.h"
+#include "platform/process.h"
 #include "ports/port_store.h"
 #include "ports/port_table.h"
 #include "res/string_table.h"
@@ -204,7 +203,7 @@ int RunDiscoverCommand(const GlobalOptions& options) {
   platform::QueueTarget window;
   discovery::DiscoverySearch search(&window, settings);
   InstallDetailReader(search, app, vendors);
-  const bool progress = ::isatty(STDERR_FILENO);
+  const bool progress = platform::StandardErrorIsTerminal();
   search.StartSearch(plan);
   int pass = 0;
   bool could_not_run = false;

@@ -1,9 +1,8 @@
 #include "app/global_options.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <string_view>
+
+#include "platform/process.h"
 
 namespace app {
 namespace {
@@ -42,9 +41,8 @@ std::string ProgramDirectory(const std::string& program_path) {
 }
 
 std::string CurrentProgramPath(const char* argv0) {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+  std::string path = platform::CurrentExecutablePath();
+  if (!path.empty()) return path;
   return argv0 ? argv0 : "";
 }
 

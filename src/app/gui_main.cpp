@@ -1,13 +1,13 @@
 #include "app/gui_main.h"
 
 #include <QApplication>
-#include <arpa/inet.h>
 #include <cstdlib>
 
 #include "app/view_seams.h"
 #include "app/corvane_app.h"
 #include "app/qt_prompt.h"
 #include "app/stop_signals.h"
+#include "platform/ipv4_text.h"
 #include "platform/prompt.h"
 
 namespace app {
@@ -18,15 +18,16 @@ namespace {
 // their searches on loopback with it).
 uint32_t LocalBroadcast() {
   const char* text = std::getenv("CORVANE_BROADCAST_ADDRESS");
-  in_addr address{};
-  if (text && ::inet_pton(AF_INET, text, &address) == 1) return ntohl(address.s_addr);
+  if (text) {
+    if (const auto address = platform::ParseIpv4(text)) return *address;
+  }
   return discovery::kLimitedBroadcast;
 }
 
 }  // namespace
 
 int RunGui(int argc, char** argv, const GlobalOptions& options, std::unique_ptr<StartupSeams> seams) {
-  BlockStopSignals();
+  platform::BlockStopSignals();
   QApplication application(argc, argv);
   StopSignalQuitter quit_on_signal;
   QtPrompt prompt;

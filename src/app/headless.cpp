@@ -1,7 +1,5 @@
 #include "app/headless.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "app/app_environment.h"
 #include "app/app_port_table.h"
 #include "platform/port_dir.h"
+#include "platform/stop_signals.h"
 #include "platform/unblocked_write.h"
 
 namespace app {
@@ -75,13 +74,6 @@ void PrintLogLine(const std::string& name, const std::string& line) {
   if (!platform::WriteWithoutWaiting(kStandardOutput, text)) ++dropped;
 }
 
-int WaitForStopSignal(const sigset_t& stop_signals) {
-  int signal_number = 0;
-  while (sigwait(&stop_signals, &signal_number) != 0) {
-  }
-  return signal_number;
-}
-
 }  // namespace
 
 bool IsHeadless(const GlobalOptions& options) {
@@ -96,11 +88,7 @@ int RunHeadless(const GlobalOptions& options) {
   }
   // Every thread started from here on inherits the mask, so the signals wait
   // for sigwait below instead of ending the process with the ports in place.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  platform::BlockStopSignals();
 
   AppEnvironment env = LoadAppEnvironment(options);
   LoadSettings(env);
@@ -127,7 +115,7 @@ int RunHeadless(const GlobalOptions& options) {
   std::printf("corvane: serving %d virtual port(s); stop with SIGINT or SIGTERM\n", served);
   std::fflush(stdout);
 
-  WaitForStopSignal(stop_signals);
+  platform::WaitForStopSignal();
   table->DeleteAllPorts();
   table.reset();
   SetCurrentEnvironment(nullptr);

@@ -1,10 +1,9 @@
 #include "app/legacy_import.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "app/app_settings.h"
+#include "platform/file_util.h"
 #include "platform/ini.h"
 #include "platform/prompt.h"
 #include "res/string_table.h"
@@ -39,11 +38,6 @@ const LegacyFile kLegacyFiles[] = {
     {res::kIdsLegacyNwIniFile, res::kIdsFolderNetware, kNetWareFolderIcons, kNetWareViewType, "NW Name", "Access\\NW"},
     {res::kIdsLegacyIpIniFile, res::kIdsFolderTcpIp, kTcpIpFolderIcons, kTcpIpViewType, "System Name", "Access\\IP"},
 };
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -151,7 +145,7 @@ std::string WindowsDirectory() {
 void LegacyImport(platform::Profile& profile, const std::string& windows_dir, const std::string& title) {
   for (const auto& kind : kLegacyFiles) {
     const std::string path = windows_dir + "/" + res::LoadText(kind.file_id);
-    if (!IsRegularFile(path)) continue;
+    if (!platform::IsRegularFile(path)) continue;
     const std::string question = res::FormatText(res::LoadText(res::kIdsLegacyImportQuestion), {path});
     if (platform::CurrentPrompt().MessageBox(question, title, platform::Buttons::YesNo, platform::Icon::Question) ==
         platform::Answer::No)

@@ -1,13 +1,12 @@
 #include "app/single_instance.h"
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include "frame/frame_messages.h"
 #include "frame/main_frame.h"
+#include "platform/process.h"
 
 namespace app {
 namespace {
@@ -33,7 +32,7 @@ QByteArray Ask(const QString& title, const QByteArray& request) {
 
 QString InstanceServerName(const QString& title) {
   QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  return QStringLiteral("corvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+  return QStringLiteral("corvane-%1-%2").arg(platform::CurrentUserId()).arg(QString::fromLatin1(digest));
 }
 
 bool ProbeRunningInstance(const QString& title) {

@@ -27,6 +27,12 @@ FileRead ReadRegularFile(const std::string& path, size_t max_size = kMaxTextFile
 // The whole regular file within kMaxTextFileSize, or nullopt when it is
 // missing, too large, not a regular file or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// True when `path` names something (links followed: a dangling link is nothing).
+bool PathExists(const std::string& path);
+// True when `path` names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
+// Removes the file (or link) `path`. True when it was removed.
+bool RemoveFile(const std::string& path);
 // "a/b/c" -> "a/b"; "c" -> "."; "/c" -> "/".
 std::string ParentDirectory(const std::string& path);
 // "a/b/c" -> "c".

@@ -10,6 +10,15 @@ namespace platform {
 int32_t CurrentProcessId();
 // True while a process with this id exists (also one of another user).
 bool ProcessAlive(int32_t pid);
+// The real user id of this process.
+uint32_t CurrentUserId();
+// The path of the running program's file, links resolved; "" when unknown.
+std::string CurrentExecutablePath();
+// True when this process's standard error is a terminal.
+bool StandardErrorIsTerminal();
+// Sets a variable in this process's environment, which children started
+// from now on inherit. Call before other threads read the environment.
+void SetEnvironmentVariable(const std::string& name, const std::string& value);
 
 // Raises this process's limit of open descriptors to the hard limit, so that
 // many ports and connections can be open at once. Returns the limit now in force.

@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <unistd.h>
 
+#include "platform/file_util.h"
 #include "platform/prompt.h"
 #include "ports/log_text.h"
 #include "ports/port_status.h"
@@ -151,7 +151,7 @@ void PortStatusWindow::OnSave() {
 bool PortStatusWindow::SaveLogTo(const std::string& path) {
   platform::Prompt& prompt = platform::CurrentPrompt();
   const std::string title = windowTitle().toStdString();
-  if (access(path.c_str(), F_OK) == 0) {
+  if (platform::PathExists(path)) {
     const std::string question = res::FormatText(res::LoadText(res::kIdsFileAlreadyExistsOverwriteFile), {path});
     if (prompt.MessageBox(question, title, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
       return false;
