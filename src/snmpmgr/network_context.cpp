@@ -1,13 +1,8 @@
 #include "snmpmgr/network_context.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
+#include "platform/host_info.h"
+#include "platform/ipv4_text.h"
+#include "platform/socket.h"
 #include "res/string_ids.h"
 #include "snmp/winsnmp.h"
 
@@ -18,47 +13,31 @@ constexpr size_t kMaxHostName = 50;
 constexpr char kSocketsText[] = "POSIX sockets";
 
 // True when a socket of this kind can be made (the protocol is available).
-bool CanOpen(int domain, int type, int protocol) {
-  const int fd = ::socket(domain, type | SOCK_CLOEXEC, protocol);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-std::string SystemText() {
-  utsname name{};
-  if (::uname(&name) != 0) return {};
-  return std::string(name.sysname) + " " + name.release + " " + name.machine;
-}
+bool CanOpen(platform::SocketType type) { return platform::Socket().Open(type) == 0; }
 
 }  // namespace
 
 std::string HostAddressFromInterfaces() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return {};
-  std::string loopback, other;
-  for (const ifaddrs* a = list; a != nullptr && other.empty(); a = a->ifa_next) {
-    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || !(a->ifa_flags & IFF_UP)) continue;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
-    ((a->ifa_flags & IFF_LOOPBACK) ? loopback : other) = text;
+  std::string loopback;
+  for (const platform::InterfaceAddress& a : platform::UpInterfaceIpv4Addresses()) {
+    if (!a.loopback) return platform::FormatIpv4(a.address);
+    loopback = platform::FormatIpv4(a.address);
   }
-  ::freeifaddrs(list);
-  return other.empty() ? loopback : other;
+  return loopback;
 }
 
 uint32_t NetworkContext::Startup(const StartupErrorSink& report) {
-  system_text_ = SystemText();
+  system_text_ = platform::SystemDescription();
   flags_ = kFlagSerial;
-  if (CanOpen(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) flags_ |= kFlagUdp;
-  if (CanOpen(AF_INET, SOCK_STREAM, IPPROTO_TCP)) flags_ |= kFlagTcp;
+  if (CanOpen(platform::SocketType::kUdp)) flags_ |= kFlagUdp;
+  if (CanOpen(platform::SocketType::kTcp)) flags_ |= kFlagTcp;
   if (!(flags_ & (kFlagUdp | kFlagTcp))) {
     report(res::kIdsWinsockCannotBeInitialized, false);
     return kStartSocketsFailed;
   }
   if (flags_ & kFlagUdp) {
-    char name[kMaxHostName + 1] = {};
-    if (::gethostname(name, kMaxHostName) == 0) host_name_ = name;
+    // A name that would not fit the buffer of kMaxHostName is not shown at all.
+    if (std::string name = platform::HostName(); name.size() < kMaxHostName) host_name_ = std::move(name);
     host_address_ = HostAddressFromInterfaces();
   }
   sockets_text_ = kSocketsText;
