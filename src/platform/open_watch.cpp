@@ -74,7 +74,7 @@ int OpenWatch::Add(const std::string& path, int wake_fd) {
     const int wd = inotify_add_watch(inotify_fd_, path.c_str(), kOpenCloseMask);
     if (wd >= 0) {
       key = next_key_++;
-      entries_[key] = {wake_fd, wd, 0, path};
+      entries_[key] = {wake_fd, wd, {}, 0, 0};
       keys_[wd] = key;
     } else {
       error = errno;
@@ -102,35 +102,40 @@ void OpenWatch::Remove(int key) {
   StopWhenIdle();
 }
 
-void OpenWatch::Pause(int key) {
+void OpenWatch::Unseen(int key, const std::function<void()>& action) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
-  if (it == entries_.end() || it->second.wd < 0) return;
-  // Events already queued for the watch are the port's.
+  if (it == entries_.end()) {
+    action();
+    return;
+  }
+  // Events already queued are the port's; the kernel queues those of the
+  // action before its close returns, so one read afterwards meets them.
   ReadEvents();
-  inotify_rm_watch(inotify_fd_, it->second.wd);
-  keys_.erase(it->second.wd);
-  it->second.wd = -1;
+  it->second.own_opens = 1;
+  it->second.own_closes = 1;
+  action();
+  ReadEvents();
+  it->second.own_opens = 0;
+  it->second.own_closes = 0;
 }
 
-void OpenWatch::Resume(int key) {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
-  if (it == entries_.end() || it->second.wd >= 0) return;
-  const int wd = inotify_add_watch(inotify_fd_, it->second.path.c_str(), kOpenCloseMask);
-  if (wd < 0) return;
-  it->second.wd = wd;
-  keys_[wd] = key;
-}
-
-uint32_t OpenWatch::Take(int key) {
+std::vector<OpenWatch::Event> OpenWatch::Take(int key) {
   std::lock_guard lock(mutex_);
   ReadEvents();
+  std::vector<Event> taken;
   auto it = entries_.find(key);
-  if (it == entries_.end()) return 0;
-  const uint32_t pending = it->second.pending;
-  it->second.pending = 0;
-  return pending;
+  if (it != entries_.end()) taken.swap(it->second.pending);
+  return taken;
+}
+
+bool OpenWatch::Record(Entry& entry, Event event, int* own) {
+  if (own && *own > 0) {
+    --*own;
+    return false;
+  }
+  entry.pending.push_back(event);
+  return true;
 }
 
 void OpenWatch::ReadEvents() {
@@ -141,16 +146,17 @@ void OpenWatch::ReadEvents() {
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(raw.data() + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      // A watch removed meanwhile (paused, or its port deleted) reports nothing.
+      // A watch removed meanwhile (its port deleted) reports nothing.
       auto key = keys_.find(event->wd);
       if (key == keys_.end()) continue;
       Entry& entry = entries_[key->second];
-      uint32_t bits = 0;
-      if (event->mask & IN_OPEN) bits |= kOpened;
-      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) bits |= kClosed;
-      if (bits == 0) continue;
-      entry.pending |= bits;
-      Signal(entry.wake_fd);
+      // The port's own descriptor is read-only: a program's close (nearly
+      // always of a descriptor opened for writing) is never merged with it.
+      bool seen = false;
+      if (event->mask & IN_OPEN) seen = Record(entry, Event::kOpened, &entry.own_opens);
+      if (event->mask & IN_CLOSE_WRITE) seen = Record(entry, Event::kClosed, nullptr);
+      if (event->mask & IN_CLOSE_NOWRITE) seen = Record(entry, Event::kClosed, &entry.own_closes);
+      if (seen) Signal(entry.wake_fd);
     }
   }
 }

@@ -3,22 +3,28 @@
 // default allows 128 instances per user, and a port needs only one watch (the
 // opens and closes of its pty slave). A thread of the watch's own reads the
 // events and hands each to its port: the event's kinds are added to the
-// port's pending bits and the port's wake-up descriptor (an eventfd) is
-// written. The thread runs while at least one watch exists.
+// port's pending events, in the order they happened, and the port's wake-up
+// descriptor (an eventfd) is written. The thread runs while at least one
+// watch exists.
+//
+// The kernel merges an event with the one before it only when both are the
+// same and the first is still unread, so an open that follows a close is
+// always seen as such: that is how a close and a reopen in quick succession
+// are told apart from a port that stayed open.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
 class OpenWatch {
  public:
-  // Pending bits of a watch.
-  static constexpr uint32_t kOpened = 0x1;
-  static constexpr uint32_t kClosed = 0x2;
+  enum class Event : uint8_t { kOpened, kClosed };
 
   // The process's watch.
   static OpenWatch& Shared();
@@ -32,25 +38,30 @@ class OpenWatch {
   // happened. Returns a key (> 0), or minus an errno value.
   int Add(const std::string& path, int wake_fd);
   void Remove(int key);
-  // While paused the watch reports nothing (the port opens its own slave).
-  void Pause(int key);
-  void Resume(int key);
+  // Runs `action`, which opens the watched file read-only and closes it once
+  // (the port taking its own descriptor of the slave): that open and close
+  // are not reported, the events of others before, during and after it are.
+  void Unseen(int key, const std::function<void()>& action);
   // Takes every event the kernel has queued so far, then returns the key's
-  // pending bits and clears them.
-  uint32_t Take(int key);
+  // pending events, oldest first, and clears them.
+  std::vector<Event> Take(int key);
 
  private:
   struct Entry {
     int wake_fd = -1;
-    int wd = -1;  // -1 while paused
-    uint32_t pending = 0;
-    std::string path;
+    int wd = -1;
+    std::vector<Event> pending;
+    // Events of the port's own descriptor, left out while Unseen runs.
+    int own_opens = 0;
+    int own_closes = 0;
   };
   // With life_mutex_ held: ends the thread and the instance once no watch is left.
   void StopWhenIdle();
   // The rest run with mutex_ held.
   void ReadEvents();
-  void Wake(Entry& entry);
+  // Adds `event` to the entry's pending ones unless it is one of the port's
+  // own (`own`, when given, counts those still expected); true when added.
+  static bool Record(Entry& entry, Event event, int* own);
   void Run();
 
   // Held by Add and Remove, so that the thread and the instance start and end

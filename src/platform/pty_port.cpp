@@ -126,6 +126,8 @@ void PtyPort::Delete() {
   master_events_ = 0;
   if (line_timer_) loop_->Cancel(line_timer_);
   line_timer_ = 0;
+  if (closing_timer_) loop_->Cancel(closing_timer_);
+  closing_timer_ = 0;
   if (own_loop_) {
     own_loop_.reset();
     loop_ = nullptr;
@@ -137,6 +139,8 @@ void PtyPort::Delete() {
   buffer_.clear();
   buffer_start_ = 0;
   open_ = false;
+  closing_ = false;
+  opens_ = 0;
   data_event_queued_ = false;
   posted_ = false;
 }
@@ -163,7 +167,10 @@ void PtyPort::OnMaster(uint32_t events) {
   bool post = false;
   {
     std::lock_guard lock(mutex_);
-    if (events & kEventIn) ReadMaster();
+    // The opens and closes come first: bytes a program wrote after a close
+    // and reopen are the new session's.
+    HandleOpenClose();
+    if ((events & kEventIn) && open_ && !closing_) ReadMaster();
     if (events & (kEventHangup | kEventError)) CheckHangup();
     post = TakePostDue();
   }
@@ -188,16 +195,30 @@ void PtyPort::OnLineTimer() {
   if (post) owner_.Post(message_);
 }
 
+void PtyPort::OnClosingTimer() {
+  closing_timer_ = 0;
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    SyncOpenState();
+    post = TakePostDue();
+  }
+  UpdateWatches();
+  if (post) owner_.Post(message_);
+}
+
 // While nobody has the slave open the master shows a hang-up for ever: it is
 // only watched while a program has the port open, and read while there is
 // room for what the program writes.
 void PtyPort::UpdateWatches() {
   bool open = false;
   bool want_data = false;
+  bool closing = false;
   {
     std::lock_guard lock(mutex_);
     open = open_;
-    want_data = !paused_ && buffer_.size() - buffer_start_ < kReadBufferLimit;
+    closing = closing_;
+    want_data = !paused_ && !closing_ && buffer_.size() - buffer_start_ < kReadBufferLimit;
   }
   const uint32_t events = want_data ? kEventIn : 0;
   if (open && !master_watched_) {
@@ -216,41 +237,94 @@ void PtyPort::UpdateWatches() {
     loop_->Cancel(line_timer_);
     line_timer_ = 0;
   }
+  if (closing && closing_timer_ == 0) {
+    closing_timer_ = loop_->After(std::chrono::milliseconds(kReopenGraceMs), [this] { OnClosingTimer(); });
+  } else if (!closing && closing_timer_ != 0) {
+    loop_->Cancel(closing_timer_);
+    closing_timer_ = 0;
+  }
 }
 
-// An open and a close seen together are taken in that order: had the close
-// come first, the port would still be open and the close not be a last one.
+// The events in the order they happened, with the descriptors counted. The
+// kernel merges an event into the one before it when both are the same and
+// the first is unread, so the count can be short (two opens seen as one): a
+// close that brings it to zero is the last when an open follows it, or
+// nothing follows and the master shows the hang-up; when another close
+// follows, a descriptor was still open. When nothing follows and the master
+// shows no hang-up, either a program is reopening the port (the kernel
+// queues the open's event a moment after the hang-up ends) or a descriptor
+// is still open: the decision waits for the next event, at most
+// kReopenGraceMs. (Two closes seen as one leave the count high; the hang-up,
+// watched on the master, ends the session then.)
 void PtyPort::HandleOpenClose() {
-  const uint32_t seen = OpenWatch::Shared().Take(watch_key_);
-  if ((seen & OpenWatch::kOpened) && !open_) OnFirstOpen();
-  if (seen & OpenWatch::kClosed) CheckHangup();
+  const std::vector<OpenWatch::Event> seen = OpenWatch::Shared().Take(watch_key_);
+  for (auto it = seen.begin(); it != seen.end(); ++it) {
+    if (*it == OpenWatch::Event::kOpened) {
+      // Reopened: what the master holds may be the next program's.
+      if (closing_) OnLastClose(false);
+      if (!open_) OnFirstOpen();
+      ++opens_;
+      continue;
+    }
+    if (!open_) continue;
+    closing_ = false;
+    if (opens_ > 0) --opens_;
+    if (opens_ > 0) continue;
+    const auto next = it + 1;
+    if (next != seen.end() && *next == OpenWatch::Event::kOpened) {
+      OnLastClose(false);
+    } else if (next != seen.end()) {
+      opens_ = 1;
+    } else if (HungUp()) {
+      OnLastClose(true);
+    } else {
+      closing_ = true;
+      closing_since_ = std::chrono::steady_clock::now();
+    }
+  }
+}
+
+void PtyPort::ResolveClosing() {
+  if (!closing_) return;
+  if (HungUp()) {
+    OnLastClose(true);
+  } else if (std::chrono::steady_clock::now() - closing_since_ >= std::chrono::milliseconds(kReopenGraceMs)) {
+    closing_ = false;
+    opens_ = 1;
+  }
 }
 
 // Empties the slave's input queue. Only the slave side can flush it, so a
-// descriptor of the slave is taken for the moment, with the watch off so that
-// its open is not taken for a program's. While the watch is off the port is
-// open, and then only the master's POLLHUP matters, which is watched anyway.
+// descriptor of the slave is taken for the moment; its open and close are
+// not a program's.
 void PtyPort::DiscardSlaveInput() {
-  OpenWatch::Shared().Pause(watch_key_);
-  int fd = ioctl(master_fd_, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    tcflush(fd, TCIFLUSH);
-    close(fd);
-  }
-  OpenWatch::Shared().Resume(watch_key_);
+  OpenWatch::Shared().Unseen(watch_key_, [this] {
+    int fd = ioctl(master_fd_, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      tcflush(fd, TCIFLUSH);
+      close(fd);
+    }
+  });
 }
 
 // The master shows POLLHUP from the last close of the slave until the next open.
-void PtyPort::CheckHangup() {
-  if (!open_) return;
+bool PtyPort::HungUp() {
   pollfd p{master_fd_, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) OnLastClose();
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
 }
 
+void PtyPort::CheckHangup() {
+  if (open_ && HungUp()) OnLastClose(true);
+}
+
+// Also takes what the program wrote so far: should it close and another
+// program open at once, what the master then holds could be either's.
 void PtyPort::SyncOpenState() {
   if (!created()) return;
   HandleOpenClose();
   CheckHangup();
+  ResolveClosing();
+  if (open_ && !closing_) ReadMaster();
 }
 
 void PtyPort::OnFirstOpen() {
@@ -258,21 +332,30 @@ void PtyPort::OnFirstOpen() {
   // this program's business. (The master is not read here: what it holds may
   // come from the new program.)
   open_ = true;
+  closing_ = false;
+  ++session_;
   WakeWatcher();  // the owner's thread may be the one that saw the open
   DiscardSlaveInput();
   buffer_.clear();
   buffer_start_ = 0;
   paused_ = false;
   pacer_.Reset();
-  Queue({PtyEvent::Kind::Opened, 0, {}});
+  Queue({PtyEvent::Kind::Opened, 0, {}, session_});
+  // Bytes this program writes are announced after its open, not only by an
+  // announcement the earlier session left queued.
+  data_event_queued_ = false;
   CheckLine();
 }
 
-void PtyPort::OnLastClose() {
+void PtyPort::OnLastClose(bool read_rest) {
   // What the program wrote before closing is reported before the close.
-  ReadMaster();
-  CheckLine();
+  if (read_rest) {
+    ReadMaster();
+    CheckLine();
+  }
   open_ = false;
+  closing_ = false;
+  opens_ = 0;
   WakeWatcher();
   Queue({PtyEvent::Kind::Closed, 0, {}});
 }
@@ -391,10 +474,22 @@ size_t PtyPort::Read(uint8_t* buffer, size_t count) {
   return n;
 }
 
-bool PtyPort::IsOpen() {
+uint64_t PtyPort::OpenSession() {
+  uint64_t session = 0;
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    SyncOpenState();
+    session = open_ ? session_ : 0;
+    post = TakePostDue();
+  }
+  if (post) owner_.Post(message_);
+  return session;
+}
+
+uint64_t PtyPort::KnownSession() {
   std::lock_guard lock(mutex_);
-  SyncOpenState();
-  return open_;
+  return open_ ? session_ : 0;
 }
 
 PtyLine PtyPort::Line() {
@@ -411,8 +506,9 @@ void PtyPort::PauseReading(bool paused) {
   if (!paused && created()) WakeWatcher();
 }
 
-void PtyPort::DiscardBuffered() {
+void PtyPort::DiscardBuffered(uint64_t session) {
   std::lock_guard lock(mutex_);
+  if (session_ != session) return;
   buffer_.clear();
   buffer_start_ = 0;
 }

@@ -2,15 +2,22 @@
 // A virtual serial port made of a pseudo-terminal. Programs open its slave
 // through the link <port dir>/<name>; the port watches the pty on the owner's
 // event loop (or, without one, on a loop and thread of its own) and queues
-// what the program does: opens (inotify IN_OPEN on the
-// slave device, through the process's OpenWatch), the last close (the master shows POLLHUP once no descriptor of
-// the slave is left: inotify merges repeated events, so counting opens and
-// closes would go wrong), bytes written (read from the master in packet mode)
-// and termios changes (packet-mode status bytes with EXTPROC, and a poll of the
-// termios while the port is open in case a program clears EXTPROC). When the
-// queue gets its first event it posts `message` to the owner, which then calls
-// TakeEvents() on its own thread (the loop's, when the loop is the owner's).
+// what the program does: opens and closes (inotify events on the slave
+// device, through the process's OpenWatch), bytes written (read from the
+// master in packet mode) and termios changes (packet-mode status bytes with
+// EXTPROC, and a poll of the termios while the port is open in case a program
+// clears EXTPROC). When the queue gets its first event it posts `message` to
+// the owner, which then calls TakeEvents() on its own thread (the loop's, when
+// the loop is the owner's).
+//
+// Each first open starts a session (numbered from 1), which ends with the last
+// close. The master shows POLLHUP from the last close until the next open; a
+// program that closes and reopens at once leaves no hang-up to see, so the
+// descriptors are also counted from the events: a count that drops to zero
+// and is followed by an open is a session's end and the next one's start,
+// however close together they came.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +40,7 @@ struct PtyEvent {
   Kind kind = Kind::Opened;
   uint32_t changed = 0;  // LineChanged: PtyLineChange bits
   PtyLine line;          // LineChanged: the settings after the change
+  uint64_t session = 0;  // Opened: the session it starts
 };
 
 class PtyPort {
@@ -45,6 +53,9 @@ class PtyPort {
   // while a program had EXTPROC off, so it runs rarely: 255 idle open ports
   // must cost next to nothing.
   static constexpr int kLinePollMs = 200;
+  // How long a close that leaves the master without a hang-up waits for the
+  // open that would make it a reopen (see HandleOpenClose).
+  static constexpr int kReopenGraceMs = 20;
   // How long Write() waits for room when the program is slow to read.
   static constexpr int kWriteWaitMs = 50;
 
@@ -74,13 +85,19 @@ class PtyPort {
 
   // True while a program has the slave open, counting every open and close
   // that happened before the call.
-  bool IsOpen();
+  bool IsOpen() { return OpenSession() != 0; }
+  // The session of the program that has the slave open (0: none), counting
+  // every open and close that happened before the call.
+  uint64_t OpenSession();
+  // The same as far as the events handled so far tell (no look at the kernel).
+  uint64_t KnownSession();
   // The program's settings as last read.
   PtyLine Line();
   // While paused the port takes nothing more from the program.
   void PauseReading(bool paused);
-  // Drops the bytes the program wrote that wait for Read().
-  void DiscardBuffered();
+  // Drops the bytes the program wrote that wait for Read(), unless a later
+  // session than `session` has begun (they are its program's then).
+  void DiscardBuffered(uint64_t session);
 
   // Events are queued only while enabled (off after Create).
   void SetEventsEnabled(bool enabled);
@@ -97,6 +114,7 @@ class PtyPort {
   void OnWake();
   void OnMaster(uint32_t events);
   void OnLineTimer();
+  void OnClosingTimer();
   // The loop waits differently while the port is open or its buffer full; a
   // change of that, seen on the owner's thread, must reach it.
   void WakeWatcher();
@@ -104,14 +122,20 @@ class PtyPort {
   void UpdateWatches();
   // The rest run with mutex_ held.
   void HandleOpenClose();
+  bool HungUp();
   void CheckHangup();
+  // A close that awaits its decision is taken as the last once the master
+  // hangs up, and as not the last after kReopenGraceMs.
+  void ResolveClosing();
   void DiscardSlaveInput();
   // Brings open_ up to date with every open and close that already happened.
   void SyncOpenState();
   void ReadMaster();
   void CheckLine();
   void OnFirstOpen();
-  void OnLastClose();
+  // `read_rest`: what the master holds is the closing program's (no other
+  // program has opened the port since) and is taken first.
+  void OnLastClose(bool read_rest);
   void Queue(const PtyEvent& event);
   void QueueDataEvent();
   // Under mutex_: true when the owner must be told that events wait.
@@ -132,6 +156,7 @@ class PtyPort {
   uint32_t master_events_ = 0;  // as watched on the loop
   bool master_watched_ = false;
   uint64_t line_timer_ = 0;     // 0: the termios check is not due
+  uint64_t closing_timer_ = 0;  // while a close awaits its decision
 
   std::mutex mutex_;
   std::deque<PtyEvent> events_;
@@ -139,6 +164,12 @@ class PtyPort {
   bool data_event_queued_ = false;
   bool posted_ = false;  // the owner has a message it has not answered yet
   bool open_ = false;  // a program has the slave open
+  uint64_t session_ = 0;  // the latest session; current while open_
+  size_t opens_ = 0;      // open descriptors of the slave, as the events count them
+  // The count dropped to zero without a hang-up: a reopen or a descriptor
+  // whose open was merged with another's. The master is not read meanwhile.
+  bool closing_ = false;
+  std::chrono::steady_clock::time_point closing_since_;
   PtyLine line_;
   std::vector<uint8_t> buffer_;
   size_t buffer_start_ = 0;

@@ -76,12 +76,12 @@ bool PtyDriverControl::DeletePort() {
 }
 
 int32_t PtyDriverControl::WriteData(const uint8_t* data, int32_t count) {
-  if (count <= 0) return 0;
+  if (count <= 0 || !SessionCurrent()) return 0;
   return static_cast<int32_t>(port_.Write(data, static_cast<size_t>(count)));
 }
 
 int32_t PtyDriverControl::ReadData(uint8_t* buffer, int32_t count) {
-  if (count <= 0) return 0;
+  if (count <= 0 || !SessionCurrent()) return 0;
   size_t n = port_.Read(buffer, static_cast<size_t>(count));
   taken_ += n;
   return static_cast<int32_t>(n);
@@ -105,8 +105,14 @@ bool PtyDriverControl::SetStrictBaudrate(bool strict) {
 void PtyDriverControl::ProcessEvents(DriverEvents& events) {
   for (const platform::PtyEvent& event : port_.TakeEvents()) {
     switch (event.kind) {
-      case platform::PtyEvent::Kind::Opened: events.OpenChanged(true); break;
-      case platform::PtyEvent::Kind::Closed: events.OpenChanged(false); break;
+      case platform::PtyEvent::Kind::Opened:
+        session_ = event.session;
+        events.OpenChanged(true);
+        break;
+      case platform::PtyEvent::Kind::Closed:
+        events.OpenChanged(false);
+        session_ = 0;
+        break;
       case platform::PtyEvent::Kind::DataWritten: DeliverData(events); break;
       case platform::PtyEvent::Kind::LineChanged: DeliverLine(events, event); break;
     }
@@ -116,6 +122,7 @@ void PtyDriverControl::ProcessEvents(DriverEvents& events) {
 // The owner may take fewer bytes than are waiting (it reads in blocks); as long
 // as it keeps taking, it is told of the rest at once, before any later event.
 void PtyDriverControl::DeliverData(DriverEvents& events) {
+  if (!SessionCurrent()) return;
   for (size_t waiting = port_.Buffered(); waiting > 0; waiting = port_.Buffered()) {
     const uint64_t taken_before = taken_;
     events.DataWritten(static_cast<int32_t>(std::min<size_t>(waiting, INT32_MAX)));

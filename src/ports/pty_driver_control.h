@@ -38,22 +38,28 @@ class PtyDriverControl final : public DriverControl {
   // Also delivers every open and close that happened before the call, so a
   // caller that opened and closed the port itself can take those events at once.
   void ProcessEvents(DriverEvents& events) override;
-  bool IsPortOpen() override { return port_.IsOpen(); }
+  // True while the program whose open was delivered last still has the port:
+  // after it closed, another program's open is a new session, not this one.
+  bool IsPortOpen() override { return session_ != 0 && port_.OpenSession() == session_; }
   std::optional<LineState> CurrentLine() override;
   void PauseOutput(bool paused) override { port_.PauseReading(paused); }
-  void DiscardWritten() override { port_.DiscardBuffered(); }
+  void DiscardWritten() override { port_.DiscardBuffered(session_); }
   std::string CreateFailure() const override { return create_failure_; }
 
   std::string link_path() const { return port_.link_path(); }
 
  private:
   void DeliverData(DriverEvents& events);
+  // The delivered session is the pty's: data moves only then, so that nothing
+  // of one program's session reaches the next one's.
+  bool SessionCurrent() { return session_ != 0 && port_.KnownSession() == session_; }
   void DeliverLine(DriverEvents& events, const platform::PtyEvent& event);
 
   const std::string port_dir_;
   platform::PtyPort port_;
   std::string create_failure_;
   uint64_t taken_ = 0;  // bytes handed out by ReadData, on the owner's thread
+  uint64_t session_ = 0;  // of the open delivered last, until its close is delivered
 };
 
 }  // namespace ports

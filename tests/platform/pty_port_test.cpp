@@ -98,6 +98,39 @@ TEST(PtyPort, OpenedOnFirstOpenAndClosedOnlyOnLastClose) {
   close(again);
 }
 
+// A program that closes and opens again at once leaves no hang-up on the
+// master to see; every close is still a session's end and every open the next
+// one's start, each with a number of its own. A second descriptor opened and
+// closed meanwhile (read-only, as stty does) starts nothing.
+TEST(PtyPort, CloseAndReopenAtOnceAreTwoSessions) {
+  constexpr size_t kReopens = 50;
+  PortFixture f;
+  int fd = f.OpenLink();
+  ASSERT_GE(fd, 0);
+  for (size_t i = 0; i < kReopens; ++i) {
+    close(fd);
+    fd = f.OpenLink();
+    ASSERT_GE(fd, 0);
+    const int other = f.OpenLink(O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    close(other);
+  }
+  auto events = f.WaitFor([](const auto& got) { return CountKind(got, Kind::Opened) >= kReopens + 1; });
+  EXPECT_EQ(CountKind(events, Kind::Opened), kReopens + 1);
+  EXPECT_EQ(CountKind(events, Kind::Closed), kReopens);
+  uint64_t session = 0;
+  for (const PtyEvent& event : events) {
+    if (event.kind != Kind::Opened) continue;
+    EXPECT_GT(event.session, session);
+    session = event.session;
+  }
+  EXPECT_EQ(f.port.OpenSession(), session);
+  close(fd);
+  events = f.WaitFor([](const auto& got) { return HasKind(got, Kind::Closed); });
+  EXPECT_EQ(CountKind(events, Kind::Closed), 1u);
+  EXPECT_EQ(f.port.OpenSession(), 0u);
+}
+
 TEST(PtyPort, OwnerIsPostedWhenEventsWait) {
   PortFixture f;
   int fd = f.OpenLink();

@@ -17,6 +17,9 @@ and exits 0 only when every port passed.
       opens the port with XON/XOFF and a 1 s write time-out, waits for a line
       on standard input, then writes 1 MB: "OK timeout" when the write timed
       out (the device sent XOFF), "FAIL wrote N" when it went through.
+  serial_client.py reopen COUNT PATH
+      COUNT times: opens the port, writes a line naming the round, expects
+      it back (the peer echoes) and closes; the next open follows at once.
 """
 import sys
 import threading
@@ -113,12 +116,26 @@ def xoff(args):
             return True
 
 
+def reopen(args):
+    count, path = int(args[0]), args[1]
+    for round_number in range(count):
+        with serial.Serial(path, 115200, timeout=1) as port:
+            line = b"round %d\n" % round_number
+            port.write(line)
+            echoed = read_exactly(port, len(line))
+            if echoed != line:
+                print(path, "FAIL round %d got %r" % (round_number, echoed), flush=True)
+                return False
+    print(path, "OK %d" % count, flush=True)
+    return True
+
+
 def main():
     global TIMEOUT
     args = sys.argv[1:]
     if args[0] == "--timeout":
         TIMEOUT, args = float(args[1]), args[2:]
-    modes = {"echo": echo, "stream": stream, "open": hold_open, "xoff": xoff}
+    modes = {"echo": echo, "stream": stream, "open": hold_open, "xoff": xoff, "reopen": reopen}
     return 0 if modes[args[0]](args[1:]) else 1
 
 
