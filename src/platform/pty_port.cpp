@@ -487,9 +487,9 @@ uint64_t PtyPort::OpenSession() {
   return session;
 }
 
-uint64_t PtyPort::KnownSession() {
+uint64_t PtyPort::LatestSession() {
   std::lock_guard lock(mutex_);
-  return open_ ? session_ : 0;
+  return session_;
 }
 
 PtyLine PtyPort::Line() {

@@ -89,8 +89,9 @@ class PtyPort {
   // The session of the program that has the slave open (0: none), counting
   // every open and close that happened before the call.
   uint64_t OpenSession();
-  // The same as far as the events handled so far tell (no look at the kernel).
-  uint64_t KnownSession();
+  // The latest session, open or ended, as far as the events handled so far
+  // tell (no look at the kernel); 0 before the first open.
+  uint64_t LatestSession();
   // The program's settings as last read.
   PtyLine Line();
   // While paused the port takes nothing more from the program.

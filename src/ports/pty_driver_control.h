@@ -50,9 +50,10 @@ class PtyDriverControl final : public DriverControl {
 
  private:
   void DeliverData(DriverEvents& events);
-  // The delivered session is the pty's: data moves only then, so that nothing
-  // of one program's session reaches the next one's.
-  bool SessionCurrent() { return session_ != 0 && port_.KnownSession() == session_; }
+  // No later session than the delivered one has begun: data moves only then,
+  // so that nothing of one program's session reaches the next one's. (What a
+  // program wrote before its close is still its session's.)
+  bool SessionCurrent() { return session_ != 0 && port_.LatestSession() == session_; }
   void DeliverLine(DriverEvents& events, const platform::PtyEvent& event);
 
   const std::string port_dir_;
