@@ -23,7 +23,7 @@
 #include "support/temp_dir.h"
 #include "ports/fake_driver.h"
 #include "ports/port_table.h"
-#include "ports/pty_driver_control.h"
+#include "pty_table_setup.h"
 
 namespace ports {
 namespace {
@@ -138,16 +138,10 @@ void WriteToPort(int fd, const std::string& data) {
 class ReopenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PortTableSetup setup;
-    setup.make_driver = [dir = port_dir_](platform::MessageTarget& owner, platform::EventLoop* loop) {
-      return std::make_unique<PtyDriverControl>(dir, owner, loop);
-    };
-    setup.port_dir = port_dir_;
-    setup.reset_pause = std::chrono::milliseconds(0);
-    setup.log_observer = [this](const std::string&, const std::string& line) {
+    auto count_connections = [this](const std::string&, const std::string& line) {
       if (line.find("opened ***") != std::string::npos) ++connections_made_;
     };
-    table_ = std::make_unique<PortTable>(std::move(setup));
+    table_ = std::make_unique<PortTable>(PtyTableSetup(port_dir_, count_connections));
   }
   void Create(const std::string& ip, const std::string& tcp_port) {
     ASSERT_EQ(table_->CreatePort(kPort, kHardwareAddress, kPort, ip, tcp_port, 0, true), 0);

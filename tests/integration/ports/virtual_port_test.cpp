@@ -21,7 +21,7 @@
 #include "support/temp_dir.h"
 #include "ports/fake_driver.h"
 #include "ports/port_table.h"
-#include "ports/pty_driver_control.h"
+#include "pty_table_setup.h"
 #include "ser2net_peer.h"
 
 namespace ports {
@@ -56,17 +56,11 @@ size_t CountEntries(const std::string& dir) {
 class VirtualPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PortTableSetup setup;
-    setup.make_driver = [dir = port_dir_](platform::MessageTarget& owner, platform::EventLoop* loop) {
-      return std::make_unique<PtyDriverControl>(dir, owner, loop);
-    };
-    setup.port_dir = port_dir_;
-    setup.reset_pause = std::chrono::milliseconds(0);
-    setup.log_observer = [this](const std::string&, const std::string& line) {
+    auto keep_log = [this](const std::string&, const std::string& line) {
       std::lock_guard lock(log_mutex_);
       log_ += "\r\n" + line;
     };
-    table_ = std::make_unique<PortTable>(std::move(setup));
+    table_ = std::make_unique<PortTable>(PtyTableSetup(port_dir_, keep_log));
   }
   void TearDown() override {
     table_.reset();
