@@ -22,7 +22,7 @@
 #include "devsim_process.h"
 #include "discovery/discovery_search.h"
 #include "discovery/snmp_details.h"
-#include "snmpmgr/snmp_library.h"
+#include "snmp/handles.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   }
   const int devices = argc > 1 ? std::atoi(argv[1]) : 200;
   const uint32_t get_timeout = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 500;
-  snmpmgr::SnmpLibrary library;
+  snmp::Library library;
   std::printf("GetTimeout %.1f s, 2 retries: a silent device costs %.1f s\n", get_timeout / 100.0,
               3 * get_timeout / 100.0);
   constexpr double kMarginS = 2.0;

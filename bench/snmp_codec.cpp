@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "snmp/handles.h"
+#include "snmp/messages.h"
 #include "snmp/winsnmp.h"
 
 namespace {
@@ -58,9 +60,10 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 // Corvane: SnmpEncodeMsg and SnmpDecodeMsg, freeing what each hands out.
 double RunCorvane(const std::vector<Sample>& samples, long count, size_t& length) {
-  SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr);
-  const HSNMP_SESSION session = SnmpOpen(nullptr, 0);
-  const HSNMP_VBL vbl = SnmpCreateVbl(session, nullptr, nullptr);
+  const snmp::Library library;
+  const snmp::SessionHandle owned_session = snmp::OpenSession();
+  const HSNMP_SESSION session = owned_session.get();
+  const snmp::VblHandle vbl(SnmpCreateVbl(session, nullptr, nullptr));
   for (const Sample& s : samples) {
     smiOID name{static_cast<smiUINT32>(s.name.size()), const_cast<smiUINT32*>(s.name.data())};
     smiVALUE value;
@@ -75,17 +78,16 @@ double RunCorvane(const std::vector<Sample>& samples, long count, size_t& length
     } else {
       value.value.uNumber = static_cast<smiUINT32>(s.number);
     }
-    SnmpSetVb(vbl, 0, &name, &value);
+    SnmpSetVb(vbl.get(), 0, &name, &value);
   }
-  const HSNMP_PDU pdu = SnmpCreatePdu(session, SNMP_PDU_RESPONSE, kRequestId, 0, 0, vbl);
-  const HSNMP_ENTITY agent = SnmpStrToEntity(session, "127.0.0.1");
-  smiOCTETS community{sizeof kCommunity - 1, reinterpret_cast<smiBYTE*>(const_cast<char*>(kCommunity))};
-  const HSNMP_CONTEXT context = SnmpStrToContext(session, &community);
+  const snmp::PduHandle pdu(SnmpCreatePdu(session, SNMP_PDU_RESPONSE, kRequestId, 0, 0, vbl.get()));
+  const snmp::EntityHandle agent(SnmpStrToEntity(session, "127.0.0.1"));
+  const snmp::ContextHandle context = snmp::MakeContext(session, kCommunity);
 
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < count; ++i) {
     smiOCTETS message{};
-    length = SnmpEncodeMsg(session, 0, agent, context, pdu, &message);
+    length = SnmpEncodeMsg(session, 0, agent.get(), context.get(), pdu.get(), &message);
     HSNMP_CONTEXT got_context = 0;
     HSNMP_PDU got = 0;
     if (length == 0 || SnmpDecodeMsg(session, nullptr, nullptr, &got_context, &got, &message) != length) {
@@ -99,9 +101,7 @@ double RunCorvane(const std::vector<Sample>& samples, long count, size_t& length
     SnmpFreeContext(got_context);
     SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &message);
   }
-  const double seconds = Seconds(start);
-  SnmpCleanup();
-  return seconds;
+  return Seconds(start);
 }
 
 u_char NetSnmpType(smiUINT32 syntax) {

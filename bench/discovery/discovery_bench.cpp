@@ -16,7 +16,7 @@
 
 #include "discovery/discovery_search.h"
 #include "discovery/snmp_details.h"
-#include "snmpmgr/snmp_library.h"
+#include "snmp/handles.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   discovery::SearchSettings settings;
   settings.broadcast_wait_ms = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 3000;
   const bool details = argc > 3 && std::string(argv[3]) == "details";
-  snmpmgr::SnmpLibrary library;
+  snmp::Library library;
   platform::QueueTarget window;
   discovery::DiscoverySearch search(&window, settings);
   search.SetDetailReader(discovery::MakeSnmpDetailReader(kGetTimeout, nullptr));

@@ -20,7 +20,7 @@
 #include "ports/port_store.h"
 #include "ports/port_table.h"
 #include "res/string_table.h"
-#include "snmpmgr/snmp_library.h"
+#include "snmp/handles.h"
 #include "views/view_manager.h"
 
 namespace app {
@@ -199,7 +199,7 @@ int RunDiscoverCommand(const GlobalOptions& options) {
     for (auto id : {views::kColFirmwareVersion, views::kColLocation, views::kColPrinterId})
       if (std::find(columns.begin(), columns.end(), id) == columns.end()) columns.push_back(id);
   }
-  snmpmgr::SnmpLibrary snmp_library;
+  snmp::Library snmp_library;
   platform::QueueTarget window;
   discovery::DiscoverySearch search(&window, settings);
   InstallDetailReader(search, app, vendors);

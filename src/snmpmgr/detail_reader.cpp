@@ -8,7 +8,7 @@
 
 #include "res/string_ids.h"
 #include "res/string_table.h"
-#include "snmp/release.h"
+#include "snmp/messages.h"
 #include "snmpmgr/snmp_session.h"
 
 namespace snmpmgr {
@@ -37,7 +37,7 @@ Answer ReadAnswer(ReceivedMessage& got) {
   Answer answer{got.request_id, std::move(got.source), kPduDataFailed, {}};
   smiINT type = 0, status = 0, index = 0;
   HSNMP_VBL list = 0;
-  if (SnmpGetPduData(got.pdu, &type, nullptr, &status, &index, &list) != 0) {
+  if (SnmpGetPduData(got.pdu.get(), &type, nullptr, &status, &index, &list) != 0) {
     if (type != SNMP_PDU_RESPONSE) {
       answer.result = kNotAResponse;
     } else if (status != SNMP_ERROR_NOERROR) {
@@ -47,7 +47,6 @@ Answer ReadAnswer(ReceivedMessage& got) {
       answer.result = CopyReplyVarBinds(list, answer.varbinds);
     }
   }
-  snmp::FreeReceived(0, 0, 0, got.pdu);
   return answer;
 }
 
@@ -96,13 +95,10 @@ class Reader {
          const std::function<void(DetailJob&)>& done)
       : wait_(wait), options_(options), vendors_(vendors), done_(done),
         next_id_(RandomFirstRequestId()) {}
-  ~Reader() {
-    if (session_ != 0) SnmpClose(session_);
-  }
 
   int Run(std::span<DetailJob> jobs) {
-    session_ = SnmpOpen(&wait_, kSnmpNotice);
-    if (session_ == 0) {
+    session_ = snmp::OpenSession(&wait_);
+    if (!session_) {
       for (DetailJob& job : jobs) job.result = kNoStatusWindow;
       return kNoStatusWindow;
     }
@@ -116,7 +112,7 @@ class Reader {
       uint32_t wait_ms = MsToNearestDeadline();
       if (next < jobs.size()) wait_ms = std::min(wait_ms, kBurstPauseMs);
       // Answers taken in while sending need no wait.
-      const int outcome = inbox_.empty() ? wait_.WaitForMessage(kSnmpNotice, wait_ms) : static_cast<int>(kSnmpNotice);
+      const int outcome = inbox_.empty() ? wait_.WaitForMessage(snmp::kNotice, wait_ms) : static_cast<int>(snmp::kNotice);
       if (outcome == platform::MessageWait::kWaitCancelled) {
         for (auto& [id, flight] : flights_) Finish(flight, kCancelled);
         for (; next < jobs.size(); ++next) Finish(jobs[next], kCancelled);
@@ -160,30 +156,18 @@ class Reader {
     Drain();
     const DeviceQueryTarget& target = flight.job->target;
     if (target.address.empty()) return kEmptyRequest;
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, target.address.c_str());
-    if (entity == 0) return kEntityFailed;
-    smiOCTETS community{static_cast<smiUINT32>(target.get_community.size()),
-                        reinterpret_cast<smiBYTE*>(const_cast<char*>(target.get_community.data()))};
-    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &community);
-    const HSNMP_VBL vbl = MakeVarBindList(session_, flight.varbinds);
-    const HSNMP_PDU pdu = vbl != 0 ? SnmpCreatePdu(session_, SNMP_PDU_GET, id, 0, 0, vbl) : 0;
-    int result = kSnmpOk;
-    if (vbl == 0) {
-      result = kVarBindListFailed;
-    } else if (pdu == 0) {
-      result = kPduFailed;
-    } else if (context == 0 || SnmpSendMsg(session_, 0, entity, context, pdu) == 0) {
-      result = context == 0 ? kNoContext : kSendFailed;
-    }
-    if (pdu != 0) SnmpFreePdu(pdu);
-    if (vbl != 0) SnmpFreeVbl(vbl);
-    if (context != 0) SnmpFreeContext(context);
-    SnmpFreeEntity(entity);
-    if (result == kSnmpOk) {
-      ++flight.attempts;
-      flight.deadline = Clock::now() + std::chrono::milliseconds(uint64_t{options_.timeout} * kMsPerTimeoutUnit);
-    }
-    return result;
+    const snmp::EntityHandle entity(SnmpStrToEntity(session_.get(), target.address.c_str()));
+    if (!entity) return kEntityFailed;
+    const snmp::ContextHandle context = snmp::MakeContext(session_.get(), target.get_community);
+    const snmp::VblHandle vbl = MakeVarBindList(session_.get(), flight.varbinds);
+    if (!vbl) return kVarBindListFailed;
+    const snmp::PduHandle pdu(SnmpCreatePdu(session_.get(), SNMP_PDU_GET, id, 0, 0, vbl.get()));
+    if (!pdu) return kPduFailed;
+    if (!context) return kNoContext;
+    if (SnmpSendMsg(session_.get(), 0, entity.get(), context.get(), pdu.get()) == 0) return kSendFailed;
+    ++flight.attempts;
+    flight.deadline = Clock::now() + std::chrono::milliseconds(uint64_t{options_.timeout} * kMsPerTimeoutUnit);
+    return kSnmpOk;
   }
 
   uint32_t MsToNearestDeadline() const {
@@ -196,7 +180,7 @@ class Reader {
   // Receives what waits into the inbox, without acting on it.
   void Drain() {
     for (int i = 0; i < kMaxReceivesPerNotice; ++i) {
-      ReceivedMessage got = ReceiveMessage(session_);
+      ReceivedMessage got = ReceiveMessage(session_.get());
       if (got.kind == ReceivedMessage::Kind::kNothing) break;
       if (got.kind == ReceivedMessage::Kind::kMessage) inbox_.push_back(ReadAnswer(got));
     }
@@ -267,7 +251,7 @@ class Reader {
   const DetailOptions& options_;
   const VendorRootLookup& vendors_;
   const std::function<void(DetailJob&)>& done_;
-  HSNMP_SESSION session_ = 0;
+  snmp::SessionHandle session_;
   smiINT32 next_id_;
   std::unordered_map<smiINT32, Flight> flights_;
   std::deque<Answer> inbox_;

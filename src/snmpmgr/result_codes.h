@@ -6,9 +6,6 @@
 
 namespace snmpmgr {
 
-// The library's notification message, posted to the access entry's wait.
-inline constexpr uint32_t kSnmpNotice = 0x0A01;
-
 enum ResultCode : int {
   kSnmpOk = 0,
   kNoStatusWindow = 3075,      // no wait, or the library session or translate mode failed

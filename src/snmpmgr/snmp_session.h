@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "snmp/handles.h"
 #include "snmp/winsnmp.h"
 #include "snmpmgr/access_list.h"
 #include "snmpmgr/snmp_varbind.h"
@@ -35,7 +36,6 @@ class CSnmpSession {
   static constexpr uint32_t kDefaultRetries = 2;
 
   CSnmpSession() = default;
-  ~CSnmpSession() { Close(); }
   CSnmpSession(const CSnmpSession&) = delete;
   CSnmpSession& operator=(const CSnmpSession&) = delete;
 
@@ -69,13 +69,13 @@ class CSnmpSession {
  private:
   int Request(smiINT type, std::span<CSnmpVarBind> varbinds, ErrorPosition& error);
   // Sends the PDU and waits; the matching answer's PDU through `reply`.
-  int Exchange(smiINT type, HSNMP_ENTITY agent, HSNMP_PDU pdu, HSNMP_PDU& reply);
+  int Exchange(smiINT type, HSNMP_ENTITY agent, HSNMP_PDU pdu, snmp::ReceivedPduHandle& reply);
   // Receives what waits; the answer to `request_id` from `agent_text` if among it.
-  HSNMP_PDU TakeAnswer(smiINT32 request_id, const std::string& agent_text);
+  snmp::ReceivedPduHandle TakeAnswer(smiINT32 request_id, const std::string& agent_text);
 
   AccessEntry entry_;
-  HSNMP_SESSION session_ = 0;
-  HSNMP_CONTEXT context_ = 0;
+  snmp::SessionHandle session_;
+  snmp::ContextHandle context_;  // after the session: it goes first
   uint32_t timeout_ = kDefaultTimeout;
   uint32_t retries_ = kDefaultRetries;
   SNMPAPI_STATUS last_result_ = SNMPAPI_SUCCESS;
@@ -94,14 +94,14 @@ int ErrorStatusCode(smiINT error_status);
 struct ReceivedMessage {
   enum class Kind { kNothing, kDropped, kMessage } kind = Kind::kNothing;
   smiINT32 request_id = 0;
-  std::string source;   // the sender's address text
-  HSNMP_PDU pdu = 0;    // the caller frees it with its list (snmp::FreeReceived)
+  std::string source;        // the sender's address text
+  snmp::ReceivedPduHandle pdu;
 };
 // kNothing when nothing waits, kDropped for a datagram that could not be read.
 ReceivedMessage ReceiveMessage(HSNMP_SESSION session);
 
-// A list with the varbinds' names and values; 0 on failure.
-HSNMP_VBL MakeVarBindList(HSNMP_SESSION session, std::span<const CSnmpVarBind> varbinds);
+// A list with the varbinds' names and values; empty on failure.
+snmp::VblHandle MakeVarBindList(HSNMP_SESSION session, std::span<const CSnmpVarBind> varbinds);
 
 // Copies a received list into the caller's varbinds: kVarBindCountDiffers
 // when the counts differ, kVarBindUnreadable when a varbind cannot be read.

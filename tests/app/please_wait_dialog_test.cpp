@@ -13,6 +13,7 @@
 
 #include "frame/frame_messages.h"
 #include "res/string_ids.h"
+#include "snmp/handles.h"
 #include "uiext/progress_label.h"
 
 namespace {
@@ -20,7 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr uint32_t kAwaited = 0x0A01;
+// The dialog is the wait of the SNMP sessions: it awaits their notice.
+constexpr uint32_t kAwaited = snmp::kNotice;
 
 // Counts how often the dialog became visible.
 class ShowCounter : public QObject {

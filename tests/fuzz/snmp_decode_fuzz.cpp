@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "snmp/release.h"
+#include "snmp/messages.h"
 #include "snmp/winsnmp.h"
 
 namespace {
@@ -21,22 +21,18 @@ HSNMP_SESSION Session() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HSNMP_SESSION session = Session();
   smiOCTETS message{static_cast<smiUINT32>(size), const_cast<uint8_t*>(data)};
-  HSNMP_CONTEXT context = 0;
-  HSNMP_PDU pdu = 0;
-  if (SnmpDecodeMsg(session, nullptr, nullptr, &context, &pdu, &message) != 0) {
-    HSNMP_VBL vbl = 0;
-    SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl);
-    // Every decoded varbind can be copied out and freed again.
-    for (smiUINT32 i = 1; i <= SnmpCountVbl(vbl); ++i) {
-      smiOID name{};
-      smiVALUE value{};
-      if (SnmpGetVb(vbl, i, &name, &value) == 0) abort();
-      SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-      snmp::FreeValueDescriptor(value);
+  {
+    snmp::Decoded decoded;
+    if (SnmpDecodeMsg(session, nullptr, nullptr, decoded.context.put(), decoded.pdu.put(), &message) != 0) {
+      HSNMP_VBL vbl = 0;
+      SnmpGetPduData(decoded.pdu.get(), nullptr, nullptr, nullptr, nullptr, &vbl);
+      // Every decoded varbind can be copied out and freed again.
+      for (smiUINT32 i = 1; i <= SnmpCountVbl(vbl); ++i) {
+        if (!snmp::CopyVarBind(vbl, i)) abort();
+      }
+    } else if (decoded.context || decoded.pdu) {
+      abort();  // a failed decode hands out nothing
     }
-    snmp::FreeReceived(0, 0, context, pdu);
-  } else if (context != 0 || pdu != 0) {
-    abort();  // a failed decode hands out nothing
   }
   // A leak of handle slots would show as an object that cannot be made.
   const HSNMP_VBL probe = SnmpCreateVbl(session, nullptr, nullptr);

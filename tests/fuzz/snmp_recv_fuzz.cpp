@@ -10,7 +10,7 @@
 #include <string>
 
 #include "snmp/objects.h"
-#include "snmp/release.h"
+#include "snmp/messages.h"
 #include "snmp/winsnmp.h"
 
 namespace {
@@ -59,15 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              sizeof peer.session_address) != static_cast<ssize_t>(size)) {
     return 0;  // too large for one datagram
   }
+  {
+    snmp::Message got;
+    got.request_id = SnmpRecvMsg(peer.session, got.source.put(), got.destination.put(), got.context.put(),
+                                 got.pdu.put());
+    if (got.request_id == 0 && (got.source || got.context || got.pdu)) abort();
+  }
+  // Nothing may stay queued or held: the next receive finds nothing.
   HSNMP_ENTITY source = 0, destination = 0;
   HSNMP_CONTEXT context = 0;
   HSNMP_PDU pdu = 0;
-  if (SnmpRecvMsg(peer.session, &source, &destination, &context, &pdu) != 0) {
-    snmp::FreeReceived(source, destination, context, pdu);
-  } else if (source != 0 || context != 0 || pdu != 0) {
-    abort();
-  }
-  // Nothing may stay queued or held: the next receive finds nothing.
   if (SnmpRecvMsg(peer.session, &source, &destination, &context, &pdu) != 0) abort();
   const HSNMP_VBL probe = SnmpCreateVbl(peer.session, nullptr, nullptr);
   if (probe == 0 || probe > 2) abort();

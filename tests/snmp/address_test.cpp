@@ -49,17 +49,17 @@ TEST(IpxAddressTest, FormatIsUpperCaseAndRefusesZero) {
 class IpxEntityTest : public SnmpFixture {};
 
 TEST_F(IpxEntityTest, NoIpxSocketsOnLinux) {
-  const HSNMP_ENTITY agent = SnmpStrToEntity(session_, "0000ABCD-00A0B1C2D3E4");
+  const HSNMP_ENTITY agent = SnmpStrToEntity(session(), "0000ABCD-00A0B1C2D3E4");
   ASSERT_NE(agent, 0u);
   char text[21];
   EXPECT_EQ(SnmpEntityToStr(agent, sizeof text, text), 0u) << "needs 22 bytes";
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_OUTPUT_TRUNCATED);
-  const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
-  const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
-  EXPECT_EQ(SnmpSendMsg(session_, 0, agent, Community("public"), pdu), 0);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_NOT_INITIALIZED);
-  EXPECT_EQ(SnmpRegister(session_, agent, 0, 0, nullptr, 1), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_NOT_AVAILABLE);
+  const HSNMP_VBL vbl = SnmpCreateVbl(session(), nullptr, nullptr);
+  const HSNMP_PDU pdu = SnmpCreatePdu(session(), SNMP_PDU_GET, 0, 0, 0, vbl);
+  EXPECT_EQ(SnmpSendMsg(session(), 0, agent, Community("public"), pdu), 0);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_NOT_INITIALIZED);
+  EXPECT_EQ(SnmpRegister(session(), agent, 0, 0, nullptr, 1), 0u);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_NOT_AVAILABLE);
 }
 
 TEST(SerialAddressTest, ShortNameIsCutAndReported) {

@@ -36,14 +36,14 @@ TEST_F(ApiTest, SixtyThreeObjectsAtMost) {
   // The fixture's session holds one slot; 62 more fill the table.
   std::vector<HSNMP_VBL> lists;
   for (int i = 0; i < 62; ++i) {
-    lists.push_back(SnmpCreateVbl(session_, nullptr, nullptr));
+    lists.push_back(SnmpCreateVbl(session(), nullptr, nullptr));
     ASSERT_NE(lists.back(), 0u) << i;
     EXPECT_LT(lists.back(), 64u);
   }
-  EXPECT_EQ(SnmpCreatePdu(session_, 0, 0, 0, 0, 0), 0u);
+  EXPECT_EQ(SnmpCreatePdu(session(), 0, 0, 0, 0, 0), 0u);
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ALLOC_ERROR);
   EXPECT_EQ(SnmpFreeVbl(lists[10]), 1u);
-  EXPECT_EQ(SnmpCreatePdu(session_, 0, 0, 0, 0, 0), lists[10]) << "the freed slot is taken again";
+  EXPECT_EQ(SnmpCreatePdu(session(), 0, 0, 0, 0, 0), lists[10]) << "the freed slot is taken again";
 }
 
 // A process id that no longer runs: a child that has exited and been reaped.
@@ -55,7 +55,7 @@ pid_t GoneProcess() {
 }
 
 TEST_F(ApiTest, SlotsOfAProcessThatIsGoneAreDropped) {
-  const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+  const HSNMP_VBL vbl = SnmpCreateVbl(session(), nullptr, nullptr);
   snmp::Slot& slot = snmp::HandleTable()[vbl];
   // The object belonged to the other process; the table drops it unfreed.
   std::unique_ptr<snmp::Object> orphan(slot.object);
@@ -64,23 +64,23 @@ TEST_F(ApiTest, SlotsOfAProcessThatIsGoneAreDropped) {
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ENTITY_INVALID);
   EXPECT_EQ(slot.pid, 0) << "emptied on lookup";
 
-  const HSNMP_VBL next = SnmpCreateVbl(session_, nullptr, nullptr);
+  const HSNMP_VBL next = SnmpCreateVbl(session(), nullptr, nullptr);
   snmp::HandleTable()[next].pid = GoneProcess();
   std::unique_ptr<snmp::Object> second(snmp::HandleTable()[next].object);
-  EXPECT_EQ(SnmpCreateVbl(session_, nullptr, nullptr), next) << "a slot of a gone process is taken again";
+  EXPECT_EQ(SnmpCreateVbl(session(), nullptr, nullptr), next) << "a slot of a gone process is taken again";
 }
 
 TEST_F(ApiTest, StartupAgainEmptiesTheTable) {
-  const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+  const HSNMP_VBL vbl = SnmpCreateVbl(session(), nullptr, nullptr);
   ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
   EXPECT_EQ(SnmpCountVbl(vbl), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_SESSION_INVALID);
-  session_ = SnmpOpen(nullptr, 0);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_SESSION_INVALID);
+  Adopt(SnmpOpen(nullptr, 0));
 }
 
 TEST_F(ApiTest, PduDefaultsAndRequestIds) {
-  const HSNMP_PDU first = SnmpCreatePdu(session_, 0, 0, 0, 0, 0);
-  const HSNMP_PDU second = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, 0);
+  const HSNMP_PDU first = SnmpCreatePdu(session(), 0, 0, 0, 0, 0);
+  const HSNMP_PDU second = SnmpCreatePdu(session(), SNMP_PDU_GET, 0, 0, 0, 0);
   smiINT type = 0;
   smiINT32 id1 = 0, id2 = 0;
   SnmpGetPduData(first, &type, &id1, nullptr, nullptr, nullptr);
@@ -97,8 +97,8 @@ TEST_F(ApiTest, PduDefaultsAndRequestIds) {
   EXPECT_EQ(type, SNMP_PDU_SET);
   EXPECT_EQ(id1, 4) << "request id 0 takes the next number";
 
-  const HSNMP_PDU with_error = SnmpCreatePdu(session_, SNMP_PDU_RESPONSE, 77, 2, 1, vbl);
-  const HSNMP_PDU copy = SnmpDuplicatePdu(session_, with_error);
+  const HSNMP_PDU with_error = SnmpCreatePdu(session(), SNMP_PDU_RESPONSE, 77, 2, 1, vbl);
+  const HSNMP_PDU copy = SnmpDuplicatePdu(session(), with_error);
   smiINT status = -1, index = -1;
   HSNMP_VBL list = 0;
   SnmpGetPduData(copy, &type, &id1, &status, &index, &list);
@@ -119,7 +119,7 @@ TEST_F(ApiTest, ModesAcceptOnlyWhatTheLibraryDoes) {
   EXPECT_EQ(SnmpSetRetransmitMode(SNMPAPI_ON), 0u);
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_MODE_INVALID);
 
-  const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "10.0.0.5");
+  const HSNMP_ENTITY entity = SnmpStrToEntity(session(), "10.0.0.5");
   EXPECT_EQ(SnmpSetRetry(entity, 3), 1u);
   smiUINT32 policy = 0, actual = 0;
   EXPECT_EQ(SnmpGetRetry(entity, &policy, &actual), 1u);
@@ -135,9 +135,9 @@ TEST_F(ApiTest, ModesAcceptOnlyWhatTheLibraryDoes) {
 TEST_F(ApiTest, ContextLimits) {
   EXPECT_NE(Community(std::string(256, 'c')), 0u);
   EXPECT_EQ(Community(std::string(257, 'c')), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OUTPUT_TRUNCATED);
   EXPECT_EQ(Community(""), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_CONTEXT_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_CONTEXT_INVALID);
   const HSNMP_CONTEXT context = Community("private");
   smiOCTETS out{};
   ASSERT_EQ(SnmpContextToStr(context, &out), 1u);
@@ -212,45 +212,45 @@ TEST_F(ApiTest, VarbindListEditing) {
   smiOID view = name.view();
   Bytes text{'a', 'b'};
   smiVALUE value = Octets(SNMP_SYNTAX_OCTETS, text);
-  const HSNMP_VBL vbl = SnmpCreateVbl(session_, &view, &value);
+  const HSNMP_VBL vbl = SnmpCreateVbl(session(), &view, &value);
   text[0] = 'z';  // the list holds its own copy
   EXPECT_EQ(SnmpCountVbl(vbl), 1u);
   smiVALUE number = Int(5);
   EXPECT_EQ(SnmpSetVb(vbl, 0, &view, &number), 1u);
   EXPECT_EQ(SnmpSetVb(vbl, 3, &view, &number), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_INDEX_INVALID);
   smiVALUE bad = Null(0x48);
   EXPECT_EQ(SnmpSetVb(vbl, 0, &view, &bad), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_SYNTAX_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_SYNTAX_INVALID);
   EXPECT_EQ(SnmpSetVb(vbl, 0, nullptr, &number), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OID_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OID_INVALID);
   EXPECT_EQ(SnmpSetVb(vbl, 0, &view, nullptr), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OTHER_ERROR);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OTHER_ERROR);
 
   smiVALUE replaced = Int(9);
   EXPECT_EQ(SnmpSetVb(vbl, 1, &view, &replaced), 1u);
-  const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_SET, 1, 0, 0, vbl);
+  const HSNMP_PDU pdu = SnmpCreatePdu(session(), SNMP_PDU_SET, 1, 0, 0, vbl);
   auto vbs = VarBinds(pdu);
   ASSERT_EQ(vbs.size(), 2u);
   EXPECT_EQ(vbs[0].value.value.sNumber, 9);
 
-  const HSNMP_VBL copy = SnmpDuplicateVbl(session_, vbl);
+  const HSNMP_VBL copy = SnmpDuplicateVbl(session(), vbl);
   EXPECT_EQ(SnmpDeleteVb(vbl, 1), 1u);
   EXPECT_EQ(SnmpCountVbl(vbl), 1u);
   EXPECT_EQ(SnmpCountVbl(copy), 2u) << "the duplicate is deep";
   EXPECT_EQ(SnmpDeleteVb(vbl, 2), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_INDEX_INVALID);
   smiOID out_name{};
   smiVALUE out_value{};
   EXPECT_EQ(SnmpGetVb(vbl, 0, &out_name, &out_value), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_INDEX_INVALID);
-  EXPECT_EQ(SnmpDuplicateVbl(session_, 999), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_VBL_INVALID);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_INDEX_INVALID);
+  EXPECT_EQ(SnmpDuplicateVbl(session(), 999), 0u);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_VBL_INVALID);
   EXPECT_EQ(SnmpCountVbl(999), 0u);
 
   for (int i = 1; i < 32; ++i) ASSERT_EQ(SnmpSetVb(vbl, 0, &view, &number), 1u);
   EXPECT_EQ(SnmpSetVb(vbl, 0, &view, &number), 0u) << "a 33rd varbind";
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OUTPUT_TRUNCATED);
 }
 
 TEST_F(ApiTest, EntitiesByText) {
@@ -267,10 +267,10 @@ TEST_F(ApiTest, EntitiesByText) {
       {"0000ABCD-00A0B1C2D3E4", true, "0000ABCD-00A0B1C2D3E4"},
   };
   for (const auto& c : cases) {
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, c.text);
+    const HSNMP_ENTITY entity = SnmpStrToEntity(session(), c.text);
     EXPECT_EQ(entity != 0, c.ok) << c.text;
     if (!c.ok) {
-      EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ENTITY_UNKNOWN) << c.text;
+      EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_ENTITY_UNKNOWN) << c.text;
       continue;
     }
     char text[32] = {};
@@ -279,10 +279,10 @@ TEST_F(ApiTest, EntitiesByText) {
     EXPECT_EQ(SnmpFreeEntity(entity), 1u);
   }
   char text[32];
-  const HSNMP_ENTITY zero = SnmpStrToEntity(session_, "0.0.0.0");
+  const HSNMP_ENTITY zero = SnmpStrToEntity(session(), "0.0.0.0");
   EXPECT_EQ(SnmpEntityToStr(zero, sizeof text, text), 0u);
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_ENTITY_UNKNOWN);
-  const HSNMP_ENTITY ip = SnmpStrToEntity(session_, "192.0.2.100");
+  const HSNMP_ENTITY ip = SnmpStrToEntity(session(), "192.0.2.100");
   EXPECT_EQ(SnmpEntityToStr(ip, 11, text), 0u) << "11 characters need 12 bytes";
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_OUTPUT_TRUNCATED);
 }
@@ -290,20 +290,20 @@ TEST_F(ApiTest, EntitiesByText) {
 TEST_F(ApiTest, CloseFreesTheSessionsObjectsOnly) {
   const HSNMP_SESSION other = SnmpOpen(nullptr, 0);
   const HSNMP_VBL kept = SnmpCreateVbl(other, nullptr, nullptr);
-  const HSNMP_ENTITY entity = SnmpStrToEntity(session_, "10.0.0.5");
+  const HSNMP_ENTITY entity = SnmpStrToEntity(session(), "10.0.0.5");
   const HSNMP_CONTEXT context = Community("public");
-  const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
-  const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, vbl);
-  ASSERT_EQ(SnmpClose(session_), 1u);
+  const HSNMP_VBL vbl = SnmpCreateVbl(session(), nullptr, nullptr);
+  const HSNMP_PDU pdu = SnmpCreatePdu(session(), SNMP_PDU_GET, 0, 0, 0, vbl);
+  ASSERT_EQ(SnmpClose(session()), 1u);
   EXPECT_EQ(SnmpFreeEntity(entity), 0u);
   EXPECT_EQ(SnmpFreeContext(context), 0u);
   EXPECT_EQ(SnmpFreePdu(pdu), 0u);
   EXPECT_EQ(SnmpFreeVbl(vbl), 0u);
-  EXPECT_EQ(SnmpClose(session_), 0u);
+  EXPECT_EQ(SnmpClose(session()), 0u);
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_SESSION_INVALID);
   EXPECT_EQ(SnmpGetLastError(other), SNMPAPI_SUCCESS);
   EXPECT_EQ(SnmpFreeVbl(kept), 1u) << "another session's list survives";
-  session_ = other;
+  Adopt(other);
 }
 
 }  // namespace

@@ -54,17 +54,17 @@ TEST_F(CodecTest, ValuesEncodeMinimally) {
 
 TEST_F(CodecTest, EncodeFailures) {
   EXPECT_TRUE(Encode(SNMP_PDU_GET, 2, {{Oid{1}, Null()}}).empty());
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OID_INVALID) << "an OID of one sub-identifier cannot be encoded";
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OID_INVALID) << "an OID of one sub-identifier cannot be encoded";
 
   Bytes big(1400, 'x');
   EXPECT_TRUE(Encode(SNMP_PDU_SET, 2, {{Oid{1, 3}, Octets(SNMP_SYNTAX_OCTETS, big)}}).empty());
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED) << "more than 1408 bytes";
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OUTPUT_TRUNCATED) << "more than 1408 bytes";
 
   EXPECT_TRUE(Encode(0x99, 2, {{Oid{1, 3}, Null()}}).empty());
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_MESSAGE_INVALID) << "unknown PDU type";
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_MESSAGE_INVALID) << "unknown PDU type";
 
-  EXPECT_TRUE(EncodePdu(SnmpCreatePdu(session_, SNMP_PDU_GET, 2, 0, 0, 0)).empty());
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_ALLOC_ERROR) << "a PDU without a valid list";
+  EXPECT_TRUE(EncodePdu(SnmpCreatePdu(session(), SNMP_PDU_GET, 2, 0, 0, 0)).empty());
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_ALLOC_ERROR) << "a PDU without a valid list";
 }
 
 TEST_F(CodecTest, DecodeTable) {
@@ -123,17 +123,16 @@ TEST_F(CodecTest, DecodeTable) {
   for (const auto& c : cases) {
     const Decoded d = Decode(c.in);
     if (c.error == 0) {
-      EXPECT_EQ(d.status, c.in.size()) << c.what << " (error " << SnmpGetLastError(session_) << ")";
+      EXPECT_EQ(d.status, c.in.size()) << c.what << " (error " << SnmpGetLastError(session()) << ")";
       EXPECT_NE(d.pdu, 0u) << c.what;
     } else {
       EXPECT_EQ(d.status, 0u) << c.what;
-      EXPECT_EQ(SnmpGetLastError(session_), c.error) << c.what;
+      EXPECT_EQ(SnmpGetLastError(session()), c.error) << c.what;
       EXPECT_EQ(d.pdu, 0u) << c.what;
       EXPECT_EQ(d.context, 0u) << c.what;
     }
     // Nothing is left behind: every slot is free again after each case.
-    SnmpClose(session_);
-    session_ = SnmpOpen(nullptr, 0);
+    Reopen(nullptr);
   }
 }
 
@@ -260,7 +259,7 @@ TEST_F(CodecTest, TrapWithTooManyVarbindsForTheRewriteIsRefused) {
   const Bytes in = Message(Tlv(0xA4, Cat({Hex("06 02 2B 06"), Hex("40 00"), IntTlv(0), IntTlv(0), Hex("43 01 00"),
                                           Tlv(0x30, varbinds)})));
   EXPECT_EQ(Decode(in).status, 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_OUTPUT_TRUNCATED);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_OUTPUT_TRUNCATED);
 }
 
 }  // namespace

@@ -89,14 +89,11 @@ Bytes Frame(uint8_t type, const Bytes& payload) {
   return Cat({Bytes(header.begin(), header.end()), payload});
 }
 
-constexpr uint32_t kNotice = 0x0A01;
-
 class SerialLinkTest : public SnmpFixture {
  protected:
   void SetUp() override {
     SnmpFixture::SetUp();
-    SnmpClose(session_);
-    session_ = SnmpOpen(&target_, kNotice);
+    Reopen(&target_);
     snmp::SetSerialLinkOpener([device = device_](const std::string& name) {
       ++device->opens;
       device->names.push_back(name);
@@ -112,8 +109,8 @@ class SerialLinkTest : public SnmpFixture {
     Oid name{1, 3, 6, 1, 2, 1, 1, 5, 0};
     smiOID view = name.view();
     smiVALUE null = Null();
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session_, &view, &null));
-    return SnmpSendMsg(session_, 0, SnmpStrToEntity(session_, port), Community("public"), pdu);
+    const HSNMP_PDU pdu = SnmpCreatePdu(session(), SNMP_PDU_GET, 0, 0, 0, SnmpCreateVbl(session(), &view, &null));
+    return SnmpSendMsg(session(), 0, SnmpStrToEntity(session(), port), Community("public"), pdu);
   }
   void Feed(const Bytes& bytes) { device_->input.insert(device_->input.end(), bytes.begin(), bytes.end()); }
 
@@ -123,7 +120,7 @@ class SerialLinkTest : public SnmpFixture {
 
 TEST_F(SerialLinkTest, HandshakeFrameAndReply) {
   const smiINT32 id = SendGet("COM3");
-  ASSERT_NE(id, 0) << SnmpGetLastError(session_);
+  ASSERT_NE(id, 0) << SnmpGetLastError(session());
   EXPECT_EQ(device_->breaks, 3);
   EXPECT_EQ(device_->opens, 2) << "opened for the handshake, then again for plain use";
   EXPECT_EQ(device_->names.front(), "COM3");
@@ -133,22 +130,22 @@ TEST_F(SerialLinkTest, HandshakeFrameAndReply) {
             ToHex(Frame(0x00, message)).substr(0, 17));
   auto notice = target_.TryTake();
   ASSERT_TRUE(notice.has_value());
-  EXPECT_EQ(notice->message, kNotice);
+  EXPECT_EQ(notice->message, snmp::kNotice);
   EXPECT_EQ(notice->wParam, 0u);
 
   Feed(Frame(0x00, Message(Response(VarBind(SysName0(), Hex("04 02 6F 6B")), 42))));
   HSNMP_ENTITY src = 0, dst = 0;
   HSNMP_CONTEXT context = 0;
   HSNMP_PDU pdu = 0;
-  EXPECT_EQ(SnmpRecvMsg(session_, &src, &dst, &context, &pdu), 42);
+  EXPECT_EQ(SnmpRecvMsg(session(), &src, &dst, &context, &pdu), 42);
 
   device_->written.clear();
   ASSERT_NE(SendGet("COM3"), 0);
   EXPECT_EQ(device_->opens, 2) << "the link stays connected";
-  ASSERT_EQ(SnmpClose(session_), 1u);
+  ASSERT_EQ(SnmpClose(session()), 1u);
   EXPECT_EQ(ToHex(Bytes(device_->written.end() - 6, device_->written.end())), "2E 2C 3A FF 00 00")
       << "the disconnect frame";
-  session_ = SnmpOpen(nullptr, 0);
+  Adopt(SnmpOpen(nullptr, 0));
 }
 
 TEST_F(SerialLinkTest, ReceiveFailures) {
@@ -174,8 +171,8 @@ TEST_F(SerialLinkTest, ReceiveFailures) {
     HSNMP_ENTITY src = 0;
     HSNMP_CONTEXT context = 0;
     HSNMP_PDU pdu = 0;
-    EXPECT_EQ(SnmpRecvMsg(session_, &src, nullptr, &context, &pdu), 0) << c.what;
-    EXPECT_EQ(SnmpGetLastError(session_), c.error) << c.what;
+    EXPECT_EQ(SnmpRecvMsg(session(), &src, nullptr, &context, &pdu), 0) << c.what;
+    EXPECT_EQ(SnmpGetLastError(session()), c.error) << c.what;
     EXPECT_EQ(src, 0u) << c.what;
   }
   EXPECT_GE(device_->purges, 2) << "an oversized frame purges the input";
@@ -183,38 +180,38 @@ TEST_F(SerialLinkTest, ReceiveFailures) {
   HSNMP_ENTITY failed_src = 0;
   HSNMP_CONTEXT failed_context = 0;
   HSNMP_PDU failed_pdu = 0;
-  EXPECT_EQ(SnmpRecvMsg(session_, &failed_src, nullptr, &failed_context, &failed_pdu), 0);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_OTHER) << "a failed read is no time-out";
+  EXPECT_EQ(SnmpRecvMsg(session(), &failed_src, nullptr, &failed_context, &failed_pdu), 0);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_OTHER) << "a failed read is no time-out";
   device_->fail_reads = false;
   Feed(Frame(0x00, reply));
   HSNMP_ENTITY src = 0;
   HSNMP_CONTEXT context = 0;
   HSNMP_PDU pdu = 0;
-  EXPECT_EQ(SnmpRecvMsg(session_, &src, nullptr, &context, &pdu), 5) << "the link survives an error frame";
+  EXPECT_EQ(SnmpRecvMsg(session(), &src, nullptr, &context, &pdu), 5) << "the link survives an error frame";
 }
 
 TEST_F(SerialLinkTest, QueryFrame) {
-  const HSNMP_ENTITY port = SnmpStrToEntity(session_, "COM2");
+  const HSNMP_ENTITY port = SnmpStrToEntity(session(), "COM2");
   device_->answers = {Frame(0x01, Text("v1.2")), Frame(0x01, Text("too long for eight")), Frame(0x00, {})};
   smiBYTE buffer[8] = {};
-  EXPECT_EQ(SnmpSerialQuery(session_, port, sizeof buffer, buffer), 1);
+  EXPECT_EQ(SnmpSerialQuery(session(), port, sizeof buffer, buffer), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "v1.2");
   EXPECT_EQ(ToHex(Bytes(device_->written.begin(), device_->written.begin() + 6)), "2E 2C 3A 01 00 00");
 
-  EXPECT_EQ(SnmpSerialQuery(session_, port, sizeof buffer, buffer), static_cast<smiINT32>(SNMPAPI_TL_PDU_TOO_BIG));
-  EXPECT_EQ(SnmpSerialQuery(session_, port, sizeof buffer, buffer), 0) << "a reply of another type";
+  EXPECT_EQ(SnmpSerialQuery(session(), port, sizeof buffer, buffer), static_cast<smiINT32>(SNMPAPI_TL_PDU_TOO_BIG));
+  EXPECT_EQ(SnmpSerialQuery(session(), port, sizeof buffer, buffer), 0) << "a reply of another type";
 
   device_->fail_writes = true;
-  EXPECT_EQ(SnmpSerialQuery(session_, port, sizeof buffer, buffer), static_cast<smiINT32>(SNMPAPI_TL_UNDELIVERABLE));
-  EXPECT_EQ(SnmpClose(session_), 0u) << "the disconnect frame cannot be written";
+  EXPECT_EQ(SnmpSerialQuery(session(), port, sizeof buffer, buffer), static_cast<smiINT32>(SNMPAPI_TL_UNDELIVERABLE));
+  EXPECT_EQ(SnmpClose(session()), 0u) << "the disconnect frame cannot be written";
   EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_TL_NOT_AVAILABLE);
-  session_ = SnmpOpen(nullptr, 0);
+  Adopt(SnmpOpen(nullptr, 0));
 }
 
 TEST_F(SerialLinkTest, DeviceThatIgnoresTheBreakIsUndeliverable) {
   device_->answers_break = false;
   EXPECT_EQ(SendGet("COM4"), 0);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_UNDELIVERABLE);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_UNDELIVERABLE);
   EXPECT_EQ(device_->opens, 1);
   device_->answers_break = true;
   EXPECT_NE(SendGet("COM4"), 0) << "the next send tries the whole handshake again";
@@ -224,16 +221,16 @@ TEST_F(SerialLinkTest, ALineErrorInsteadOfTheAnsweringBreakFailsTheConnect) {
   device_->line_error = true;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendGet("COM4"), 0);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_UNDELIVERABLE);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_UNDELIVERABLE);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no wait for the full 6 s";
 }
 
 TEST_F(SerialLinkTest, AQueryOfAnEntityThatIsNoSerialPortFailsWithoutThrowing) {
   smiBYTE buffer[8] = {};
   for (const char* address : {"127.0.0.1", "00000001-000000000001"}) {
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, address);
+    const HSNMP_ENTITY entity = SnmpStrToEntity(session(), address);
     ASSERT_NE(entity, 0u) << address;
-    EXPECT_EQ(SnmpSerialQuery(session_, entity, sizeof buffer, buffer),
+    EXPECT_EQ(SnmpSerialQuery(session(), entity, sizeof buffer, buffer),
               static_cast<smiINT32>(SNMPAPI_TL_UNDELIVERABLE))
         << address;
   }
@@ -247,7 +244,7 @@ TEST_F(SerialLinkTest, ASlowDeviceDoesNotStallOtherCallers) {
     HSNMP_ENTITY src = 0;
     HSNMP_CONTEXT context = 0;
     HSNMP_PDU pdu = 0;
-    SnmpRecvMsg(session_, &src, nullptr, &context, &pdu);
+    SnmpRecvMsg(session(), &src, nullptr, &context, &pdu);
   });
   while (!device_->reading) std::this_thread::yield();
   const auto start = std::chrono::steady_clock::now();
@@ -260,9 +257,9 @@ TEST_F(SerialLinkTest, ASlowDeviceDoesNotStallOtherCallers) {
 }
 
 TEST_F(SerialLinkTest, NoTrapListeningOnTheLink) {
-  const HSNMP_ENTITY port = SnmpStrToEntity(session_, "COM2");
-  EXPECT_EQ(SnmpRegister(session_, port, 0, 0, nullptr, 1), 0u);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_TL_NOT_SUPPORTED);
+  const HSNMP_ENTITY port = SnmpStrToEntity(session(), "COM2");
+  EXPECT_EQ(SnmpRegister(session(), port, 0, 0, nullptr, 1), 0u);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_TL_NOT_SUPPORTED);
 }
 
 }  // namespace

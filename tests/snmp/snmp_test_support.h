@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "snmp/release.h"
+#include "snmp/handles.h"
+#include "snmp/messages.h"
 #include "snmp/winsnmp.h"
 
 namespace snmp_test {
@@ -81,37 +83,50 @@ inline smiVALUE Octets(smiUINT32 syntax, Bytes& storage) {
 class SnmpFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
-    session_ = SnmpOpen(nullptr, 0);
-    ASSERT_NE(session_, 0u);
+    library_.emplace();
+    ASSERT_TRUE(library_->started());
+    Reopen(nullptr);
+    ASSERT_TRUE(session_);
   }
-  void TearDown() override { SnmpCleanup(); }
+  void TearDown() override {
+    session_.reset();
+    library_.reset();
+  }
+  HSNMP_SESSION session() const { return session_.get(); }
+  // Closes the session and opens one that posts its notices to `target`.
+  void Reopen(HWND target) {
+    session_.reset();
+    session_ = snmp::OpenSession(target);
+  }
+  // For a test that closed the session itself, the close being what it
+  // tests: `session` takes its place.
+  void Adopt(HSNMP_SESSION session) {
+    session_.release();
+    session_.reset(session);
+  }
 
   HSNMP_CONTEXT Community(const std::string& text) {
     smiOCTETS octets{static_cast<smiUINT32>(text.size()),
                      reinterpret_cast<smiBYTE*>(const_cast<char*>(text.data()))};
-    return SnmpStrToContext(session_, &octets);
+    return SnmpStrToContext(session(), &octets);
   }
 
   // Encodes a PDU of `type` with the given varbinds; empty on failure.
   Bytes Encode(smiINT type, smiINT32 request_id, std::vector<std::pair<Oid, smiVALUE>> varbinds,
                const std::string& community = "public") {
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+    const snmp::VblHandle vbl(SnmpCreateVbl(session(), nullptr, nullptr));
     for (auto& [name, value] : varbinds) {
       smiOID view = name.view();
-      EXPECT_EQ(SnmpSetVb(vbl, 0, &view, &value), 1u);
+      EXPECT_EQ(SnmpSetVb(vbl.get(), 0, &view, &value), 1u);
     }
-    return EncodePdu(SnmpCreatePdu(session_, type, request_id, 0, 0, vbl), community);
+    const snmp::PduHandle pdu(SnmpCreatePdu(session(), type, request_id, 0, 0, vbl.get()));
+    return EncodePdu(pdu.get(), community);
   }
 
   Bytes EncodePdu(HSNMP_PDU pdu, const std::string& community = "public") {
-    const HSNMP_ENTITY agent = SnmpStrToEntity(session_, "127.0.0.1");
-    const HSNMP_CONTEXT context = Community(community);
-    smiOCTETS out{};
-    if (SnmpEncodeMsg(session_, 0, agent, context, pdu, &out) == 0) return {};
-    Bytes bytes(out.ptr, out.ptr + out.len);
-    SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &out);
-    return bytes;
+    const snmp::EntityHandle agent(SnmpStrToEntity(session(), "127.0.0.1"));
+    const snmp::ContextHandle context = snmp::MakeContext(session(), community);
+    return snmp::Encode(session(), agent.get(), context.get(), pdu).value_or(Bytes());
   }
 
   struct Decoded {
@@ -122,11 +137,12 @@ class SnmpFixture : public ::testing::Test {
   Decoded Decode(const Bytes& bytes) {
     Decoded d;
     smiOCTETS in{static_cast<smiUINT32>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
-    d.status = SnmpDecodeMsg(session_, nullptr, nullptr, &d.context, &d.pdu, &in);
+    d.status = SnmpDecodeMsg(session(), nullptr, nullptr, &d.context, &d.pdu, &in);
     return d;
   }
 
-  // The varbinds of a PDU as (name, value) copies that free themselves.
+  // The varbinds of a PDU as (name, value) copies; the values' storage lives
+  // as long as the fixture.
   struct VarBindCopy {
     std::vector<smiUINT32> name;
     smiVALUE value{};
@@ -136,27 +152,19 @@ class SnmpFixture : public ::testing::Test {
     SnmpGetPduData(pdu, nullptr, nullptr, nullptr, nullptr, &vbl);
     std::vector<VarBindCopy> out;
     for (smiUINT32 i = 1; i <= SnmpCountVbl(vbl); ++i) {
-      smiOID name{};
-      VarBindCopy copy;
-      EXPECT_EQ(SnmpGetVb(vbl, i, &name, &copy.value), 1u);
-      copy.name = Arcs(name);
-      SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-      out.push_back(copy);
-      kept_.push_back(copy.value);
+      std::optional<snmp::VarBindCopy> copy = snmp::CopyVarBind(vbl, i);
+      EXPECT_TRUE(copy.has_value());
+      if (!copy) break;
+      out.push_back({Arcs(copy->name()), copy->value()});
+      kept_.push_back(std::move(*copy));
     }
     return out;
   }
 
-  ~SnmpFixture() override {
-    for (smiVALUE& value : kept_) {
-      snmp::FreeValueDescriptor(value);
-    }
-  }
-
-  HSNMP_SESSION session_ = 0;
-
  private:
-  std::vector<smiVALUE> kept_;
+  std::optional<snmp::Library> library_;
+  snmp::SessionHandle session_;  // after the library: it goes first
+  std::vector<snmp::VarBindCopy> kept_;
 };
 
 }  // namespace snmp_test

@@ -25,15 +25,13 @@ namespace {
 
 constexpr uint16_t kAgentPort = 1161;
 constexpr char kAgentPortText[] = "1161";
-constexpr uint32_t kNotice = 0x0A01;
 
 class UdpTransportTest : public SnmpFixture {
  protected:
   void SetUp() override {
     setenv("CORVANE_SNMP_AGENT_PORT", kAgentPortText, 1);
     SnmpFixture::SetUp();
-    SnmpClose(session_);
-    session_ = SnmpOpen(&target_, kNotice);
+    Reopen(&target_);
   }
   // Starts the played agent on its own loopback address.
   void StartAgent(const char* address) {
@@ -47,18 +45,18 @@ class UdpTransportTest : public SnmpFixture {
     smiOID view = name.view();
     smiVALUE null = Null();
     const HSNMP_PDU pdu =
-        SnmpCreatePdu(session_, SNMP_PDU_GET, request_id, 0, 0, SnmpCreateVbl(session_, &view, &null));
-    return SnmpSendMsg(session_, 0, SnmpStrToEntity(session_, address_), Community("public"), pdu);
+        SnmpCreatePdu(session(), SNMP_PDU_GET, request_id, 0, 0, SnmpCreateVbl(session(), &view, &null));
+    return SnmpSendMsg(session(), 0, SnmpStrToEntity(session(), address_), Community("public"), pdu);
   }
   bool Notified() {
     auto notice = target_.Take(2s);
-    return notice.has_value() && notice->message == kNotice && notice->lParam == platform::kAsyncSelectRead;
+    return notice.has_value() && notice->message == snmp::kNotice && notice->lParam == platform::kAsyncSelectRead;
   }
   smiINT32 Receive(HSNMP_ENTITY* source = nullptr) {
     HSNMP_ENTITY src = 0;
     HSNMP_CONTEXT context = 0;
     HSNMP_PDU pdu = 0;
-    const smiINT32 id = SnmpRecvMsg(session_, &src, nullptr, &context, &pdu);
+    const smiINT32 id = SnmpRecvMsg(session(), &src, nullptr, &context, &pdu);
     if (source != nullptr) *source = src;
     return id;
   }
@@ -87,7 +85,7 @@ TEST_F(UdpTransportTest, RequestNoticeAndReply) {
   EXPECT_EQ(Bytes(last, last + length), ReplyWithId(21));
 
   EXPECT_EQ(Receive(), 0);
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP) << "nothing waits";
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_NOOP) << "nothing waits";
 }
 
 TEST_F(UdpTransportTest, ALateReplyStaysForTheCallerWithItsOwnRequestId) {
@@ -121,10 +119,10 @@ TEST_F(UdpTransportTest, BadDatagramsAreRefused) {
     agent_->Reply(c.datagram);
     ASSERT_TRUE(Notified()) << c.what;
     EXPECT_EQ(Receive(), 0) << c.what;
-    EXPECT_EQ(SnmpGetLastError(session_), c.error) << c.what;
+    EXPECT_EQ(SnmpGetLastError(session()), c.error) << c.what;
   }
   EXPECT_EQ(Receive(), 0) << "nothing is left of them";
-  EXPECT_EQ(SnmpGetLastError(session_), SNMPAPI_NOOP);
+  EXPECT_EQ(SnmpGetLastError(session()), SNMPAPI_NOOP);
   agent_->Reply(ReplyWithId(40));
   ASSERT_TRUE(Notified()) << "the socket is armed again after each receive";
   EXPECT_EQ(Receive(), 40);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "snmp/messages.h"
+
 namespace devsim {
 namespace {
 
@@ -48,55 +50,41 @@ smiVALUE ToSmiValue(MibValue& value) {
   return out;
 }
 
-std::string ContextText(HSNMP_CONTEXT context) {
-  smiOCTETS text{};
-  if (SnmpContextToStr(context, &text) == 0) return {};
-  std::string community(reinterpret_cast<const char*>(text.ptr), text.len);
-  SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &text);
-  return community;
-}
-
 }  // namespace
 
 SnmpAgent::SnmpAgent(const std::string& oidRoot, std::function<void(SimDevice&, std::optional<uint32_t>)> reset)
     : root_(ParseOid(oidRoot).value_or(Oid{1, 3, 6, 1, 4, 1})), reset_(std::move(reset)) {
-  session_ = SnmpOpen(nullptr, 0);
-  if (session_ != 0) entity_ = SnmpStrToEntity(session_, kEncoderEntity);
+  session_ = snmp::OpenSession();
+  if (session_) entity_.reset(SnmpStrToEntity(session_.get(), kEncoderEntity));
 }
 
-SnmpAgent::~SnmpAgent() {
-  if (session_ != 0) SnmpClose(session_);
+std::optional<SnmpAgent::Request> SnmpAgent::Decode(std::span<const uint8_t> message) {
+  snmp::Decoded decoded = snmp::Decode(session_.get(), message);
+  if (!decoded.pdu) return std::nullopt;
+  Request request{std::move(decoded.context), 0, 0, {}};
+  HSNMP_VBL vbl = 0;
+  SnmpGetPduData(decoded.pdu.get(), &request.type, &request.id, nullptr, nullptr, &vbl);
+  for (smiUINT32 i = 1; vbl != 0 && i <= SnmpCountVbl(vbl); ++i) {
+    const std::optional<snmp::VarBindCopy> copy = snmp::CopyVarBind(vbl, i);
+    if (!copy) break;
+    request.bindings.push_back({ToOid(copy->name()), ToMibValue(copy->value())});
+  }
+  return request;
 }
 
 std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::chrono::milliseconds uptime,
                                                       std::span<const uint8_t> message) {
-  if (entity_ == 0) return std::nullopt;
-  smiOCTETS in{static_cast<smiUINT32>(message.size()), const_cast<smiBYTE*>(message.data())};
-  HSNMP_CONTEXT context = 0;
-  HSNMP_PDU pdu = 0;
-  if (SnmpDecodeMsg(session_, nullptr, nullptr, &context, &pdu, &in) == 0) return std::nullopt;
-  smiINT type = 0, errorStatus = 0, errorIndex = 0;
-  smiINT32 requestId = 0;
-  HSNMP_VBL vbl = 0;
-  SnmpGetPduData(pdu, &type, &requestId, &errorStatus, &errorIndex, &vbl);
-  std::vector<Binding> request;
-  for (smiUINT32 i = 1; vbl != 0 && i <= SnmpCountVbl(vbl); ++i) {
-    smiOID name{};
-    smiVALUE value{};
-    if (SnmpGetVb(vbl, i, &name, &value) == 0) break;
-    request.push_back({ToOid(name), ToMibValue(value)});
-    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
-    SnmpFreeDescriptor(value.syntax, &value.value);
-  }
-  if (vbl != 0) SnmpFreeVbl(vbl);
-  SnmpFreePdu(pdu);
+  if (!entity_) return std::nullopt;
+  std::optional<Request> decoded = Decode(message);
+  if (!decoded) return std::nullopt;
+  const int type = decoded->type;
+  const smiINT32 requestId = decoded->id;
+  const HSNMP_CONTEXT context = decoded->community.get();
+  std::vector<Binding>& request = decoded->bindings;
 
   Log(device.name, type, request);
-  if (device.snmpFaults.silent) {
-    SnmpFreeContext(context);
-    return std::nullopt;
-  }
-  std::string community = ContextText(context);
+  if (device.snmpFaults.silent) return std::nullopt;
+  std::string community = snmp::ContextText(context).value_or("");
   bool isSet = type == SNMP_PDU_SET;
   bool allowed = community == device.writeCommunity || (!isSet && community == device.readCommunity);
   bool known = type == SNMP_PDU_GET || type == SNMP_PDU_GETNEXT || isSet;
@@ -136,7 +124,6 @@ std::optional<std::vector<uint8_t>> SnmpAgent::Handle(SimDevice& device, std::ch
       reset_(device, address);
     }
   }
-  SnmpFreeContext(context);
   return reply;
 }
 
@@ -192,22 +179,16 @@ SnmpAgent::Answer SnmpAgent::Serve(int type, std::vector<Binding> request, std::
 
 std::optional<std::vector<uint8_t>> SnmpAgent::Encode(HSNMP_CONTEXT context, smiINT32 requestId, const Answer& answer) {
   std::vector<Binding> bindings = answer.bindings;
-  HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+  const snmp::VblHandle vbl(SnmpCreateVbl(session_.get(), nullptr, nullptr));
   for (Binding& b : bindings) {
     smiOID name{static_cast<smiUINT32>(b.name.size()), b.name.data()};
     smiVALUE value = ToSmiValue(b.value);
-    SnmpSetVb(vbl, 0, &name, &value);
+    SnmpSetVb(vbl.get(), 0, &name, &value);
   }
-  HSNMP_PDU pdu = SnmpCreatePdu(session_, SNMP_PDU_RESPONSE, requestId, answer.errorStatus, answer.errorIndex, vbl);
-  smiOCTETS out{};
-  std::optional<std::vector<uint8_t>> encoded;
-  if (pdu != 0 && SnmpEncodeMsg(session_, 0, entity_, context, pdu, &out) != 0) {
-    encoded.emplace(out.ptr, out.ptr + out.len);
-    SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &out);
-  }
-  if (pdu != 0) SnmpFreePdu(pdu);
-  if (vbl != 0) SnmpFreeVbl(vbl);
-  return encoded;
+  const snmp::PduHandle pdu(
+      SnmpCreatePdu(session_.get(), SNMP_PDU_RESPONSE, requestId, answer.errorStatus, answer.errorIndex, vbl.get()));
+  if (!pdu) return std::nullopt;
+  return snmp::Encode(session_.get(), entity_.get(), context, pdu.get());
 }
 
 }  // namespace devsim

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "snmp/handles.h"
 #include "snmp/winsnmp.h"
-#include "snmpmgr/snmp_library.h"
 #include "snmp_mib.h"
 
 namespace devsim {
@@ -23,7 +23,6 @@ class SnmpAgent {
  public:
   // reset runs after the answer to a Set of the reset command went out.
   SnmpAgent(const std::string& oidRoot, std::function<void(SimDevice&, std::optional<uint32_t> newAddress)> reset);
-  ~SnmpAgent();
   SnmpAgent(const SnmpAgent&) = delete;
   SnmpAgent& operator=(const SnmpAgent&) = delete;
 
@@ -43,18 +42,26 @@ class SnmpAgent {
     int errorIndex = 0;
     std::vector<Binding> bindings;
   };
+  struct Request {
+    snmp::ContextHandle community;
+    int type = 0;
+    smiINT32 id = 0;
+    std::vector<Binding> bindings;
+  };
+  // The decoded request, its PDU already freed; nothing when it does not decode.
+  std::optional<Request> Decode(std::span<const uint8_t> message);
   Answer Serve(int type, std::vector<Binding> request, std::map<Oid, MibVariable>& mib);
   std::optional<std::vector<uint8_t>> Encode(HSNMP_CONTEXT context, smiINT32 requestId, const Answer& answer);
 
-  snmpmgr::SnmpLibrary library_;  // first: the session below needs it started
+  snmp::Library library_;  // first: the session below needs it started
+  snmp::SessionHandle session_;
+  snmp::EntityHandle entity_;  // needed by the encoder; answers go out on the device's socket
   Oid root_;
   std::function<void(SimDevice&, std::optional<uint32_t>)> reset_;
   void Log(const std::string& deviceName, int type, const std::vector<Binding>& request);
 
   std::map<std::string, MibState> states_;  // by device name
   std::map<std::string, std::deque<std::string>> logs_;  // by device name
-  HSNMP_SESSION session_ = 0;
-  HSNMP_ENTITY entity_ = 0;  // needed by the encoder; answers go out on the device's socket
 };
 
 }  // namespace devsim

@@ -33,11 +33,8 @@ std::string FailureText(int code, SNMPAPI_STATUS library_error) {
 bool Client::SetAgent(const std::string& host) {
   agent_ = {host.starts_with(kSerialPrefix) ? snmpmgr::kAddressSerial : snmpmgr::kAddressIp, host, {}, {}, &wait_};
   // What the library takes as an address (IPv4, a name with dots, COMn, IPX).
-  const HSNMP_SESSION probe = SnmpOpen(&wait_, snmpmgr::kSnmpNotice);
-  const HSNMP_ENTITY entity = SnmpStrToEntity(probe, host.c_str());
-  if (entity != 0) SnmpFreeEntity(entity);
-  SnmpClose(probe);
-  if (entity != 0) return true;
+  const snmp::SessionHandle probe = snmp::OpenSession(&wait_);
+  if (snmp::EntityHandle(SnmpStrToEntity(probe.get(), host.c_str()))) return true;
   // A host name without dots would be taken for an IPX address: resolve it here.
   const std::optional<uint32_t> address = platform::ResolveIpv4(host);
   if (!address) return false;
@@ -91,7 +88,7 @@ bool Client::Listen(uint32_t count, const std::function<void(const std::vector<s
   }
   std::vector<snmpmgr::CSnmpVarBind> room(kTrapRoom);
   for (uint32_t shown = 0; count == 0 || shown < count;) {
-    wait_.WaitForMessage(snmpmgr::kSnmpNotice, std::chrono::duration_cast<std::chrono::milliseconds>(kListenWait).count());
+    wait_.WaitForMessage(snmp::kNotice, std::chrono::duration_cast<std::chrono::milliseconds>(kListenWait).count());
     for (;;) {
       if (count != 0 && shown >= count) break;
       size_t received = 0;

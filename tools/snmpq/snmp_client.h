@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/message_wait.h"
+#include "snmp/handles.h"
 #include "snmp/winsnmp.h"
 #include "snmpmgr/access_list.h"
-#include "snmpmgr/snmp_library.h"
 #include "snmpmgr/snmp_session.h"
 
 namespace snmpq {
@@ -46,7 +46,7 @@ class Client {
   bool Listen(uint32_t count, const std::function<void(const std::vector<std::string>&)>& show, std::string& failure);
 
  private:
-  snmpmgr::SnmpLibrary library_;
+  snmp::Library library_;
   platform::QueueWait wait_;
   snmpmgr::AccessEntry agent_;
 };

@@ -13,7 +13,7 @@
 #include "support/temp_dir.h"
 #include "discovery/discovery_search.h"
 #include "discovery/snmp_details.h"
-#include "snmpmgr/snmp_library.h"
+#include "snmp/handles.h"
 
 using namespace discovery;
 
@@ -59,7 +59,7 @@ class DetailsTest : public ::testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "agents on port 161 need root";
   }
-  snmpmgr::SnmpLibrary library_;
+  snmp::Library library_;
   platform::QueueTarget window_;
 };
 

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "platform/message_target.h"
-#include "snmp/release.h"
+#include "snmp/handles.h"
+#include "snmp/messages.h"
+#include "snmp/value_text.h"
 #include "snmp/winsnmp.h"
-#include "snmpmgr/result_codes.h"
-#include "snmpmgr/snmp_library.h"
 
 namespace snmp_integration {
-
-using snmpmgr::kSnmpNotice;
 
 struct ReadVarBind {
   std::string name;   // dotted
@@ -38,43 +36,30 @@ inline std::string Dotted(const smiOID& oid) {
 
 class LibraryManager {
  public:
-  LibraryManager() { session_ = SnmpOpen(&notices_, kSnmpNotice); }
-  ~LibraryManager() { SnmpClose(session_); }
-  HSNMP_SESSION session() const { return session_; }
+  HSNMP_SESSION session() const { return session_.get(); }
 
   // Sends a request; the request id, or 0.
   smiINT32 Send(const std::string& agent, const std::string& community, smiINT type,
                 const std::vector<std::pair<std::string, smiVALUE>>& varbinds) {
-    smiOCTETS octets{static_cast<smiUINT32>(community.size()),
-                     reinterpret_cast<smiBYTE*>(const_cast<char*>(community.data()))};
-    const HSNMP_VBL vbl = SnmpCreateVbl(session_, nullptr, nullptr);
+    const snmp::VblHandle vbl(SnmpCreateVbl(session(), nullptr, nullptr));
     for (const auto& [name, value] : varbinds) {
-      smiOID oid{};
-      SnmpStrToOid(name.c_str(), &oid);
-      SnmpSetVb(vbl, 0, &oid, &value);
-      SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oid);
+      std::vector<smiUINT32> arcs;
+      snmp::ParseOid(name, arcs);
+      const smiOID oid{static_cast<smiUINT32>(arcs.size()), arcs.data()};
+      SnmpSetVb(vbl.get(), 0, &oid, &value);
     }
-    const HSNMP_PDU pdu = SnmpCreatePdu(session_, type, 0, 0, 0, vbl);
-    const HSNMP_ENTITY entity = SnmpStrToEntity(session_, agent.c_str());
-    const HSNMP_CONTEXT context = SnmpStrToContext(session_, &octets);
-    const smiINT32 id = SnmpSendMsg(session_, 0, entity, context, pdu);
-    SnmpFreePdu(pdu);
-    SnmpFreeVbl(vbl);
-    SnmpFreeEntity(entity);
-    SnmpFreeContext(context);
-    return id;
+    const snmp::PduHandle pdu(SnmpCreatePdu(session(), type, 0, 0, 0, vbl.get()));
+    const snmp::EntityHandle entity(SnmpStrToEntity(session(), agent.c_str()));
+    const snmp::ContextHandle context = snmp::MakeContext(session(), community);
+    return SnmpSendMsg(session(), 0, entity.get(), context.get(), pdu.get());
   }
 
   // Waits for the next notice and receives one message.
   bool Receive(Reply& reply, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      HSNMP_ENTITY source = 0, destination = 0;
-      HSNMP_CONTEXT context = 0;
-      HSNMP_PDU pdu = 0;
-      if (SnmpRecvMsg(session_, &source, &destination, &context, &pdu) != 0) {
-        Read(source, context, pdu, reply);
-        snmp::FreeReceived(source, destination, context, pdu);
+      if (const snmp::Message got = snmp::Receive(session()); got.request_id != 0) {
+        Read(got, reply);
         return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -83,31 +68,24 @@ class LibraryManager {
   }
 
  private:
-  static void Read(HSNMP_ENTITY source, HSNMP_CONTEXT context, HSNMP_PDU pdu, Reply& reply) {
+  static void Read(const snmp::Message& got, Reply& reply) {
     HSNMP_VBL vbl = 0;
-    SnmpGetPduData(pdu, &reply.type, &reply.request_id, &reply.error_status, nullptr, &vbl);
-    char sender[64] = {};
-    SnmpEntityToStr(source, sizeof sender, sender);
-    reply.sender = sender;
-    smiOCTETS community{};
-    SnmpContextToStr(context, &community);
-    reply.community.assign(community.ptr, community.ptr + community.len);
-    SnmpFreeDescriptor(SNMP_SYNTAX_OCTETS, &community);
+    SnmpGetPduData(got.pdu.get(), &reply.type, &reply.request_id, &reply.error_status, nullptr, &vbl);
+    reply.sender = snmp::EntityText(got.source.get());
+    reply.community = snmp::ContextText(got.context.get()).value_or("");
     reply.varbinds.clear();
     for (smiUINT32 i = 1; i <= SnmpCountVbl(vbl); ++i) {
-      smiOID name{};
-      smiVALUE value{};
-      SnmpGetVb(vbl, i, &name, &value);
-      ReadVarBind vb{Dotted(name), value.syntax, {}};
+      const std::optional<snmp::VarBindCopy> copy = snmp::CopyVarBind(vbl, i);
+      if (!copy) continue;
+      const smiVALUE& value = copy->value();
+      ReadVarBind vb{Dotted(copy->name()), value.syntax, {}};
       switch (value.syntax) {
         case SNMP_SYNTAX_OCTETS:
         case SNMP_SYNTAX_IPADDR:
           vb.text.assign(value.value.string.ptr, value.value.string.ptr + value.value.string.len);
-          SnmpFreeDescriptor(value.syntax, &value.value.string);
           break;
         case SNMP_SYNTAX_OID:
           vb.text = Dotted(value.value.oid);
-          SnmpFreeDescriptor(value.syntax, &value.value.oid);
           break;
         case SNMP_SYNTAX_INT:
           vb.text = std::to_string(value.value.sNumber);
@@ -115,14 +93,13 @@ class LibraryManager {
         default:
           vb.text = std::to_string(value.value.uNumber);
       }
-      SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
       reply.varbinds.push_back(vb);
     }
   }
 
-  snmpmgr::SnmpLibrary library_;
+  snmp::Library library_;
   platform::QueueTarget notices_;
-  HSNMP_SESSION session_ = 0;
+  snmp::SessionHandle session_ = snmp::OpenSession(&notices_);
 };
 
 inline smiVALUE NullValue() {

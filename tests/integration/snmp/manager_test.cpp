@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "devsim_process.h"
+#include "snmp/handles.h"
 #include "snmpd_fixture.h"
 #include "snmpmgr/device_queries.h"
 #include "snmpmgr/mib_groups.h"
 #include "snmpmgr/result_codes.h"
-#include "snmpmgr/snmp_library.h"
 #include "snmpmgr/snmp_session.h"
 #include "udp_client.h"
 
@@ -74,7 +74,7 @@ class ManagerTest : public ::testing::Test {
     AccessEntry entry{kAddressIp, address, "public", "private", &wait_};
     ASSERT_EQ(session_.Open(entry), kSnmpOk);
   }
-  SnmpLibrary library_;
+  snmp::Library library_;
   platform::QueueWait wait_;
   CSnmpSession session_;
 };
@@ -294,7 +294,7 @@ class NetSnmpManagerTest : public snmp_integration::SnmpdTest {};
 
 TEST_F(NetSnmpManagerTest, SystemGroupRefreshAndCommitAgainstSnmpd) {
   StartAgent("127.0.2.21");
-  SnmpLibrary library;
+  snmp::Library library;
   platform::QueueWait wait;
   CSnmpSession session;
   AccessEntry entry{kAddressIp, address_, snmp_integration::kReadCommunity, snmp_integration::kWriteCommunity, &wait};
