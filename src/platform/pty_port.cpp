@@ -492,9 +492,20 @@ uint64_t PtyPort::LatestSession() {
   return session_;
 }
 
+// Read afresh: the status byte that announces a change may still wait on the
+// master while the caller acts on the settings (a stop character from the
+// device must be seen with the program's flow control as it is now).
 PtyLine PtyPort::Line() {
-  std::lock_guard lock(mutex_);
-  return line_;
+  bool post = false;
+  PtyLine line;
+  {
+    std::lock_guard lock(mutex_);
+    if (created()) CheckLine();
+    post = TakePostDue();
+    line = line_;
+  }
+  if (post) owner_.Post(message_);
+  return line;
 }
 
 void PtyPort::PauseReading(bool paused) {

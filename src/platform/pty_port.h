@@ -92,7 +92,8 @@ class PtyPort {
   // The latest session, open or ended, as far as the events handled so far
   // tell (no look at the kernel); 0 before the first open.
   uint64_t LatestSession();
-  // The program's settings as last read.
+  // The program's settings as they are now; a change not yet reported is
+  // queued as its event.
   PtyLine Line();
   // While paused the port takes nothing more from the program.
   void PauseReading(bool paused);

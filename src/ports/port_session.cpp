@@ -286,6 +286,10 @@ void PortSession::HandOn(const uint8_t* block, size_t count) {
   } else {
     incoming_.assign(block, block + count);
   }
+  // The program may have changed its flow control a moment ago, with the
+  // pty's notice of it not yet taken: the stop characters are judged by the
+  // settings as they are now.
+  UpdateFlowControl();
   ApplyOutputFlowControl(incoming_);
   if (Deliver(incoming_.data(), incoming_.size()) == kDeliveryFailed) {
     delivery_failed_ = true;
