@@ -139,6 +139,7 @@ void PtyPort::Delete() {
   buffer_.clear();
   buffer_start_ = 0;
   open_ = false;
+  wrote_since_discard_ = false;
   closing_ = false;
   opens_ = 0;
   data_event_queued_ = false;
@@ -335,7 +336,12 @@ void PtyPort::OnFirstOpen() {
   closing_ = false;
   ++session_;
   WakeWatcher();  // the owner's thread may be the one that saw the open
-  DiscardSlaveInput();
+  // Only bytes the port wrote can wait there. The discard takes a descriptor
+  // of the slave whose open the kernel may merge with a program's open seen
+  // at the same moment, so it is done only when there can be something to
+  // discard.
+  if (wrote_since_discard_) DiscardSlaveInput();
+  wrote_since_discard_ = false;
   buffer_.clear();
   buffer_start_ = 0;
   paused_ = false;
@@ -425,6 +431,7 @@ size_t PtyPort::Write(const uint8_t* data, size_t count) {
     std::lock_guard lock(mutex_);
     paced = strict_ && line_.baud > 0;
     if (paced) allowed = pacer_.Take(count, line_.baud, BaudPacer::Clock::now());
+    wrote_since_discard_ = wrote_since_discard_ || allowed > 0;
   }
   if (allowed == 0) return 0;
   // The pty holds only a few kilobytes for the program. When it is full, wait a

@@ -167,6 +167,7 @@ class PtyPort {
   bool posted_ = false;  // the owner has a message it has not answered yet
   bool open_ = false;  // a program has the slave open
   uint64_t session_ = 0;  // the latest session; current while open_
+  bool wrote_since_discard_ = false;  // the slave's input may hold bytes
   size_t opens_ = 0;      // open descriptors of the slave, as the events count them
   // The count dropped to zero without a hang-up: a reopen or a descriptor
   // whose open was merged with another's. The master is not read meanwhile.
