@@ -146,66 +146,58 @@ void PtyPort::Delete() {
   posted_ = false;
 }
 
+// The loop's handlers do their work under the lock, then set the watches the
+// new state wants and tell the owner of new events (outside the lock, since
+// the owner takes it to read them).
+template <typename Work>
+void PtyPort::HandleLocked(Work&& work) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    work();
+    post = TakePostDue();
+  }
+  UpdateWatches();
+  if (post) owner_.Post(message_);
+}
+
 void PtyPort::OnWake() {
   uint64_t count = 0;
   if (read(wake_fd_, &count, sizeof count) < 0) {
     // Nothing to drain: an earlier round took it.
   }
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
+  HandleLocked([this] {
     HandleOpenClose();
     // Reading may have resumed (the device's start character): what the
     // program wrote meanwhile is announced at once.
     if (open_ && !paused_ && buffer_.size() > buffer_start_) QueueDataEvent();
-    post = TakePostDue();
-  }
-  UpdateWatches();
-  if (post) owner_.Post(message_);
+  });
 }
 
 void PtyPort::OnMaster(uint32_t events) {
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
+  HandleLocked([this, events] {
     // The opens and closes come first: bytes a program wrote after a close
     // and reopen are the new session's.
     HandleOpenClose();
     if ((events & kEventIn) && open_ && !closing_) ReadMaster();
     if (events & (kEventHangup | kEventError)) CheckHangup();
-    post = TakePostDue();
-  }
-  UpdateWatches();
-  if (post) owner_.Post(message_);
+  });
 }
 
 void PtyPort::OnLineTimer() {
   line_timer_ = 0;
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (open_) {
-      CheckLine();
-      // Bytes the owner left unread (it was not ready) are announced again,
-      // so a program blocked on a full buffer is not stuck for ever.
-      if (buffer_.size() > buffer_start_) QueueDataEvent();
-    }
-    post = TakePostDue();
-  }
-  UpdateWatches();
-  if (post) owner_.Post(message_);
+  HandleLocked([this] {
+    if (!open_) return;
+    CheckLine();
+    // Bytes the owner left unread (it was not ready) are announced again,
+    // so a program blocked on a full buffer is not stuck for ever.
+    if (buffer_.size() > buffer_start_) QueueDataEvent();
+  });
 }
 
 void PtyPort::OnClosingTimer() {
   closing_timer_ = 0;
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    SyncOpenState();
-    post = TakePostDue();
-  }
-  UpdateWatches();
-  if (post) owner_.Post(message_);
+  HandleLocked([this] { SyncOpenState(); });
 }
 
 // While nobody has the slave open the master shows a hang-up for ever: it is

@@ -117,6 +117,8 @@ class PtyPort {
   void OnMaster(uint32_t events);
   void OnLineTimer();
   void OnClosingTimer();
+  template <typename Work>
+  void HandleLocked(Work&& work);
   // The loop waits differently while the port is open or its buffer full; a
   // change of that, seen on the owner's thread, must reach it.
   void WakeWatcher();
